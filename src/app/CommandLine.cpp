@@ -1,0 +1,91 @@
+#include "app/CommandLine.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kParsedLength = 255;
+
+bool exact(const char* token, const char* option) { return strcmp(token, option) == 0; }
+
+bool prefix(const char* token, const char* option) {
+    return strncmp(token, option, strlen(option)) == 0;
+}
+
+std::string withoutQuotes(const char* value) {
+    std::string v = value;
+    if (!v.empty() && v[0] == '"') {
+        if (v.size() > 1 && v.back() == '"') v.pop_back();
+        v.erase(0, 1);
+    }
+    return v;
+}
+
+void applyToken(const char* token, bool allowDeleteAdminShares, CommandLineSettings& s) {
+    if (exact(token, "/S") || exact(token, "/SILENT")) {
+        s.silentMode = 1;
+    } else if (prefix(token, "/LOG=")) {
+        s.logFileName = token + 5;
+        s.logGiven = true;
+    } else if (prefix(token, "/START")) {
+        s.startRequested = true;
+    } else if (prefix(token, "/NOFIXREG")) {
+        s.fixRegistry = 0;
+    } else if (prefix(token, "/NOFIXSHARE")) {
+        s.fixShares = 0;
+    } else if (allowDeleteAdminShares && prefix(token, "/DELADMIN")) {
+        s.deleteAdminShares = 1;
+    } else if (prefix(token, "/MAPPED")) {
+        s.scanMappedDrives = 1;
+    } else if (exact(token, "/NOFILESCAN")) {
+        s.noFileScan = 1;
+    } else if (exact(token, "/NOVULNCHECK")) {
+        s.noVulnCheck = 1;
+    } else if (prefix(token, "/EXCLUDE=")) {
+        s.excludePath = withoutQuotes(token + 9);
+        s.excludeGiven = 1;
+    } else if (prefix(token, "/RWPWD=")) {
+        s.rwPassword = token + 7;
+        s.rwPasswordGiven = 1;
+    } else if (prefix(token, "/ROPWD=")) {
+        s.roPassword = token + 7;
+        s.roPasswordGiven = 1;
+    } else if (prefix(token, "/HELP") || prefix(token, "/H") || prefix(token, "/?")) {
+        s.helpRequested = true;
+    } else if (prefix(token, "/NOSILENTREBOOT")) {
+        s.noSilentReboot = 1;
+    }
+}
+
+}  // namespace
+
+void parseCommandLine(const char* commandLine, bool allowDeleteAdminShares,
+                      CommandLineSettings& settings) {
+    size_t length = strlen(commandLine);
+    if (length > kParsedLength) length = kParsedLength;
+    std::vector<char> line(commandLine, commandLine + length);
+    line.push_back('\0');
+    CharUpperBuffA(line.data(), static_cast<DWORD>(length));
+
+    // The program path ends at the closing quote, or at the first blank.
+    char* text = line.data();
+    if (*text == '\0') return;
+    char* end = strchr(text + 1, text[0] == '"' ? '"' : ' ');
+    if (!end) return;
+
+    char* position = end;
+    for (;;) {
+        ++position;  // over the character that ended the previous item
+        while (*position == ' ') ++position;
+        if (*position == '\0') return;
+        char* token = position;
+        while (*position != ' ' && *position != '\0') ++position;
+        char terminator = *position;
+        *position = '\0';
+        applyToken(token, allowDeleteAdminShares, settings);
+        if (terminator == '\0') return;
+    }
+}

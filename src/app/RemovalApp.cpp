@@ -1,0 +1,31 @@
+#include "app/RemovalApp.h"
+
+#include "app/RemovalDialog.h"
+
+bool RemovalApp::InitInstance() {
+    semaphore_.reset(CreateSemaphoreA(nullptr, 1, 1, "TheRemedexSemaphore"));
+    if (!semaphore_) {
+        MessageBoxA(nullptr, "Couldn't create TheRemedexSemaphore, exiting!", nullptr,
+                    MB_ICONWARNING);
+        return false;
+    }
+    if (WaitForSingleObject(semaphore_.get(), 0) == WAIT_TIMEOUT) {
+        semaphore_.reset();
+        MessageBoxA(nullptr, "Only one Remedex running at a time please, exiting!", nullptr,
+                    MB_ICONWARNING);
+        return false;
+    }
+    RemovalDialog dialog;
+    setMainWindow(&dialog);
+    dialog.DoModal();
+    setMainWindow(nullptr);
+    return false;
+}
+
+int RemovalApp::ExitInstance() {
+    if (semaphore_) {
+        ReleaseSemaphore(semaphore_.get(), 1, nullptr);
+        semaphore_.reset();
+    }
+    return 0;
+}

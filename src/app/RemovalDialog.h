@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+
+#include "app/StatusLine.h"
+#include "platform/UniqueHandle.h"
+#include "ui/DataExchange.h"
+#include "ui/Dialog.h"
+
+// The main dialog: banner, status line, Start, Cancel and About. It hosts the run.
+class RemovalDialog : public ui::Dialog, public StatusSink {
+public:
+    RemovalDialog();
+    ~RemovalDialog() override;
+
+    // The removal procedure; entered by Start, /START or silent mode.
+    void RemovalRun();
+    void showStatus(const char* text) override;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(ui::DataExchange& dx) override;
+    bool OnCommand(int id, int code) override;
+    bool OnSysCommand(WPARAM command, LPARAM position) override;
+    bool OnPaint() override;
+    HCURSOR OnQueryDragIcon() override;
+    void OnCancel() override;
+
+private:
+    void applyCommandLine();
+    // Shows the closing note; true when its document was opened (Yes).
+    bool showClosingNote();
+    void reboot();
+
+    int runInProgress = 0;
+    int rwPasswordGiven = 0;
+    int roPasswordGiven = 0;
+    int excludeGiven = 0;
+    int noSilentReboot = 0;
+    std::string excludePath;
+    ui::Control cancelButton;
+    std::string statusText;
+    int fixShares;
+    int fixRegistry;
+    int deleteAdminShares = 0;
+    int scanMappedDrives;
+    std::string rwPassword;
+    std::string roPassword;
+    HICON appIcon;
+};

@@ -1,0 +1,10 @@
+#include "app/RunState.h"
+
+RunCounters runCounters = {};
+RunOptions runOptions = {};
+volatile LONG cancelPromptGuard = -1;
+
+uint32_t traceSum(const RunCounters& counters) {
+    return counters.processesTerminated + counters.filesRepaired + counters.filesDeleted +
+           counters.filesPendingReboot + counters.filesUndeletable;
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+// Process-wide tallies and flags of the run: zero at start, never reset.
+struct RunCounters {
+    uint32_t filesScanned;
+    uint32_t filesDeleted;
+    uint32_t filesRepaired;
+    uint32_t filesUndeletable;
+    uint32_t filesPendingReboot;
+    uint32_t processesTerminated;
+    uint32_t threadsTerminated;
+    uint32_t registryEntriesFixed;
+    uint32_t servicesStopped;
+    uint32_t servicesRemoved;
+    uint32_t rebootNeeded;
+    uint32_t scanCancelled;
+    uint32_t threatFound;
+};
+
+// Options from the command line that are not members of the main dialog.
+struct RunOptions {
+    uint32_t silentMode;
+    uint32_t noFileScan;
+    uint32_t noVulnCheck;
+};
+
+extern RunCounters runCounters;
+extern RunOptions runOptions;
+
+// Only one Cancel confirmation at a time: -1 when none is open.
+extern volatile LONG cancelPromptGuard;
+
+// Sum of the counters that decide whether the threat counts as found.
+uint32_t traceSum(const RunCounters& counters);

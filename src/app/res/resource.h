@@ -1,0 +1,18 @@
+#pragma once
+
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_REMEDEX_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDD_PASSWORD 142
+#define IDB_BANNER 147
+
+#define IDC_STATIC (-1)
+#define IDC_START 1000
+#define IDC_STATUS 1001
+#define IDC_ABOUT 1002
+#define IDC_PASSWORD 1003
+#define IDC_PROMPT 1008
+#define IDC_SCAN_MAPPED 1009
+
+#define IDM_ABOUTBOX 0x0010

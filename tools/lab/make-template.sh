@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Creates the template Wine prefix that every lab prefix is copied from:
+# 32-bit, drive C: only, plain user folders, null graphics driver.
+# Usage: make-template.sh DIR
+set -euo pipefail
+dir=$1
+tmp="$dir.building"
+rm -rf "$tmp" "$dir"
+mkdir -p "$(dirname "$dir")"
+export WINEPREFIX="$tmp" WINEARCH=win32 WINEDEBUG=-all
+unset DISPLAY
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+# The walk must never leave the lab: no drive mapped to the Linux root, and no
+# user folder that is a link into the Linux home.
+rm -f "$tmp/dosdevices/z:"
+find "$tmp/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+  rm -f "$link"
+  mkdir -p "$link"
+done
+mkdir -p "$tmp/drive_c/lab/bin"
+
+cat >> "$tmp/user.reg" <<'REG'
+
+[Software\\Wine\\Drivers] 0
+"Graphics"="null"
+REG
+mv "$tmp" "$dir"
