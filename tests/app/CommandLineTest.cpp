@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+struct Case {
+    const char* note;
+    const char* line;
+    bool allowDeleteAdmin;
+    CommandLineSettings expected;
+};
+
+CommandLineSettings defaults() {
+    CommandLineSettings s;
+    s.fixRegistry = 1;
+    return s;
+}
+
+template <typename F>
+CommandLineSettings with(F change) {
+    CommandLineSettings s = defaults();
+    change(s);
+    return s;
+}
+
+void expectEqual(const CommandLineSettings& e, const CommandLineSettings& a) {
+    EXPECT_EQ(e.silentMode, a.silentMode);
+    EXPECT_EQ(e.noFileScan, a.noFileScan);
+    EXPECT_EQ(e.noVulnCheck, a.noVulnCheck);
+    EXPECT_EQ(e.fixRegistry, a.fixRegistry);
+    EXPECT_EQ(e.fixShares, a.fixShares);
+    EXPECT_EQ(e.deleteAdminShares, a.deleteAdminShares);
+    EXPECT_EQ(e.scanMappedDrives, a.scanMappedDrives);
+    EXPECT_EQ(e.noSilentReboot, a.noSilentReboot);
+    EXPECT_EQ(e.excludePath, a.excludePath);
+    EXPECT_EQ(e.excludeGiven, a.excludeGiven);
+    EXPECT_EQ(e.rwPassword, a.rwPassword);
+    EXPECT_EQ(e.rwPasswordGiven, a.rwPasswordGiven);
+    EXPECT_EQ(e.roPassword, a.roPassword);
+    EXPECT_EQ(e.roPasswordGiven, a.roPasswordGiven);
+    EXPECT_EQ(e.logFileName, a.logFileName);
+    EXPECT_EQ(e.logGiven, a.logGiven);
+    EXPECT_EQ(e.helpRequested, a.helpRequested);
+    EXPECT_EQ(e.startRequested, a.startRequested);
+}
+
+TEST(CommandLine, Options) {
+    std::string long255 = "remedex.exe " + std::string(232, ' ') + "/NOFILESCAN";
+    std::string cutAt255 = "remedex.exe " + std::string(233, ' ') + "/NOFILESCAN";
+    const Case cases[] = {
+        {"no options", "remedex.exe", false, defaults()},
+        {"program path only, quoted", "\"C:\\Program Files\\remedex.exe\"", false, defaults()},
+        {"lower-case /s is /S", "remedex.exe /s", false, with([](auto& s) { s.silentMode = 1; })},
+        {"/SILENT", "remedex.exe /SILENT", false, with([](auto& s) { s.silentMode = 1; })},
+        {"/SX is ignored", "remedex.exe /SX", false, defaults()},
+        {"/HX shows the help", "remedex.exe /HX", false, with([](auto& s) { s.helpRequested = true; })},
+        {"/? shows the help", "remedex.exe /?", false, with([](auto& s) { s.helpRequested = true; })},
+        {"/STARTNOW starts", "remedex.exe /STARTNOW", false, with([](auto& s) { s.startRequested = true; })},
+        {"/NOFIXREGISTRY acts as /NOFIXREG", "remedex.exe /NOFIXREGISTRY", false,
+         with([](auto& s) { s.fixRegistry = 0; })},
+        {"/NOFIXSHARE", "remedex.exe /nofixshare", false, defaults()},
+        {"/DELADMIN refused by the profile", "remedex.exe /DELADMIN", false, defaults()},
+        {"/DELADMIN allowed by the profile", "remedex.exe /DELADMIN", true,
+         with([](auto& s) { s.deleteAdminShares = 1; })},
+        {"/MAPPED", "remedex.exe /MAPPED", false, with([](auto& s) { s.scanMappedDrives = 1; })},
+        {"/NOFILESCAN exact", "remedex.exe /NOFILESCAN /NOFILESCANX", false,
+         with([](auto& s) { s.noFileScan = 1; })},
+        {"/NOVULNCHECK exact", "remedex.exe /novulncheck", false, with([](auto& s) { s.noVulnCheck = 1; })},
+        {"/NOSILENTREBOOT", "remedex.exe /S /NOSILENTREBOOT", false,
+         with([](auto& s) { s.silentMode = 1; s.noSilentReboot = 1; })},
+        {"/LOG= value upper-cased", "remedex.exe /log=%temp%\\x.log", false,
+         with([](auto& s) { s.logFileName = "%TEMP%\\X.LOG"; s.logGiven = true; })},
+        {"last value wins", "remedex.exe /LOG=a /LOG=b", false,
+         with([](auto& s) { s.logFileName = "B"; s.logGiven = true; })},
+        {"password stored upper-case", "remedex.exe /rwpwd=secret", false,
+         with([](auto& s) { s.rwPassword = "SECRET"; s.rwPasswordGiven = 1; })},
+        {"read-only password", "remedex.exe /ROPWD=Pw", false,
+         with([](auto& s) { s.roPassword = "PW"; s.roPasswordGiven = 1; })},
+        {"exclusion without quotes", "remedex.exe /EXCLUDE=c:\\windows", false,
+         with([](auto& s) { s.excludePath = "C:\\WINDOWS"; s.excludeGiven = 1; })},
+        {"exclusion in quotes", "remedex.exe /EXCLUDE=\"C:\\TEMP\"", false,
+         with([](auto& s) { s.excludePath = "C:\\TEMP"; s.excludeGiven = 1; })},
+        {"quoted exclusion with a blank is cut", "remedex.exe /EXCLUDE=\"C:\\MY DIR\"", false,
+         with([](auto& s) { s.excludePath = "C:\\MY"; s.excludeGiven = 1; })},
+        {"a lone quote gives an empty exclusion", "remedex.exe /EXCLUDE=\"", false,
+         with([](auto& s) { s.excludeGiven = 1; })},
+        {"quoted program path with blanks", "\"C:\\My Tools\\remedex.exe\" /S", false,
+         with([](auto& s) { s.silentMode = 1; })},
+        {"unquoted program path is cut at its blank", "C:\\My /S Tools\\remedex.exe", false,
+         with([](auto& s) { s.silentMode = 1; })},
+        {"trailing blanks", "remedex.exe /MAPPED    ", false,
+         with([](auto& s) { s.scanMappedDrives = 1; })},
+        {"/S with /HELP", "remedex.exe /S /HELP", false,
+         with([](auto& s) { s.silentMode = 1; s.helpRequested = true; })},
+        {"an option ending at position 255 is read", long255.c_str(), false,
+         with([](auto& s) { s.noFileScan = 1; })},
+        {"an option cut at position 255 is not", cutAt255.c_str(), false, defaults()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        CommandLineSettings actual = defaults();
+        parseCommandLine(c.line, c.allowDeleteAdmin, actual);
+        expectEqual(c.expected, actual);
+    }
+}
+
+}  // namespace

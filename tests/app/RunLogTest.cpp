@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/LogCapture.h"
+
+namespace {
+
+TEST(RunLog, LinesEndWithCrLfAndReportLinesWithLf) {
+    LogCapture capture;
+    logMessage("first %s", "line");
+    reportMessage("%s", "");
+    reportMessage("counted %d", 3);
+    logMessage("The tool was executed in silent mode.\r\n");
+    EXPECT_EQ("\ncounted 3\n", capture.report());
+    const std::vector<std::string> expected = {"first line", "", "counted 3",
+                                               "The tool was executed in silent mode.", ""};
+    EXPECT_EQ(expected, capture.lines());
+}
+
+TEST(RunLog, AnOverlongLineIsCutToFitTheBuffer) {
+    LogCapture capture;
+    std::string path(3000, 'x');
+    logMessage("%s", path.c_str());
+    std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(kLineBufferSize - 3, lines[0].size());
+}
+
+TEST(RunLog, ReplacesAnEarlierReadOnlyLog) {
+    TempFolder folder;
+    std::string path = folder.file("old.log");
+    ASSERT_TRUE(writeFile(path, "left over from an earlier run\r\n"));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    {
+        RunBuffers buffers;
+        openLog(path.c_str());
+        logMessage("new");
+        closeLog();
+    }
+    EXPECT_EQ("new\r\n", readFile(path));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/RunLog.h"
+#include "profile/ActiveProfile.h"
+#include "support/LabFiles.h"
+
+// Gives a test what a run gives remediation code: the run's buffers and an
+// open log file, which the test reads back.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // The log lines written so far (the file is flushed first).
+    std::vector<std::string> lines();
+    // The report text added since the capture began.
+    std::string report() const;
+
+private:
+    TempFolder folder_;
+    RunBuffers buffers_;
+    size_t reportStart_;
+};
+
+// Binds a copy of the Drevok profile, which the test may change, for its lifetime.
+class ScopedProfile {
+public:
+    ScopedProfile() : profile_(drevokProfile) { bindProfile(&profile_); }
+    ~ScopedProfile() { bindProfile(nullptr); }
+    ScopedProfile(const ScopedProfile&) = delete;
+    ScopedProfile& operator=(const ScopedProfile&) = delete;
+    ThreatProfile* operator->() { return &profile_; }
+    ThreatProfile& get() { return profile_; }
+
+private:
+    ThreatProfile profile_;
+};

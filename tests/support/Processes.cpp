@@ -1,0 +1,48 @@
+#include "support/Processes.h"
+
+#include <vector>
+
+#include "support/LabFiles.h"
+
+ChildProcess::~ChildProcess() {
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.get(), 1);
+        WaitForSingleObject(process_.get(), 10000);
+    }
+}
+
+bool ChildProcess::start(const std::string& commandLine, const char* folder) {
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process_.reset(info.hProcess);
+    id_ = info.dwProcessId;
+    return true;
+}
+
+bool ChildProcess::wait(DWORD milliseconds) {
+    return WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+DWORD ChildProcess::exitCode() const {
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+DWORD runProgram(const std::string& commandLine, DWORD timeoutMs, const char* folder) {
+    ChildProcess child;
+    if (!child.start(commandLine, folder)) return 0xFFFFFFFF;
+    if (!child.wait(timeoutMs)) return 0xFFFFFFFF;
+    return child.exitCode();
+}
+
+std::string remedexCommand(const std::string& arguments) {
+    return "\"" + labProgram("remedex.exe") + "\" " + arguments;
+}
