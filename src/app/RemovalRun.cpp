@@ -6,6 +6,7 @@
 #include "app/RunState.h"
 #include "app/VersionCaption.h"
 #include "platform/PlatformInfo.h"
+#include "process/ViralSweep.h"
 #include "profile/ActiveProfile.h"
 #include "ui/AppMessageBox.h"
 
@@ -76,6 +77,8 @@ void RemovalDialog::RemovalRun() {
         }
 
         if (!cancelledAtRestoreWarning) {
+            sweepViralProcesses();
+
             setStatus("Procedure completed.");
             OutcomeFacts facts = {};
             facts.threatName = threat.threatName;

@@ -1,0 +1,110 @@
+#include "process/ViralSweep.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/RunLog.h"
+#include "app/RunState.h"
+#include "app/StatusLine.h"
+#include "profile/ActiveProfile.h"
+
+namespace {
+
+constexpr size_t kStatusRoom = 260;
+
+bool listedByName(const char* name) {
+    const char* const* names = profile().processNames;
+    if (!names) return false;
+    for (; *names && **names; ++names)
+        if (_stricmp(*names, name) == 0) return true;
+    return false;
+}
+
+void showProcess(const char* name) {
+    char status[kStatusRoom];
+    std::snprintf(status, sizeof(status), "process: %s", name);
+    setStatus(status);
+}
+
+void handleViralProcess(ProcessEntry* process, bool act) {
+    if (act && terminateViralProcess(process->processId())) {
+        ++runCounters.processesTerminated;
+        logMessage("The process \"%s\" is viral. It has been terminated.", process->name());
+        return;
+    }
+    bool suspended = suspendProcessThreads(process);
+    if (!act) return;
+    if (suspended)
+        logMessage("The process \"%s\" is viral. It has been suspended.", process->name());
+    else
+        logMessage("The process \"%s\" is viral. But it can't be touched.", process->name());
+}
+
+void handleViralThread(ProcessEntry* process, uint32_t threadId, bool act) {
+    if (act && terminateViralThread(threadId)) {
+        ++runCounters.threadsTerminated;
+        logMessage("The process \"%s\" contained a viral thread (%08X). The thread was terminated.",
+                   process->name(), threadId);
+        return;
+    }
+    bool suspended = suspendViralThread(threadId);
+    if (!act) return;
+    if (suspended)
+        logMessage("The process \"%s\" contained a viral thread (%08X). The thread was suspended.",
+                   process->name(), threadId);
+    else
+        logMessage(
+            "The process \"%s\" contained a viral thread (%08X). The thread could not be touched.",
+            process->name(), threadId);
+}
+
+// Examines the threads of a process that is not viral as a whole; true when
+// one of them is.
+bool sweepThreads(ProcessEntry* process, bool act) {
+    OwnedList<ThreadEntry> threads(process->threads());
+    if (!threads) return false;
+    bool found = false;
+    do {
+        uint32_t routine;
+        {
+            OwnedList<ModuleEntry> modules(process->modules());
+            routine = resolveThreadRoutine(threads.get(), modules.get());
+        }
+        if (routine != 0 && process->processId() != 0 && matchesSignature(process, routine)) {
+            found = true;
+            handleViralThread(process, threads->threadId(), act);
+        }
+    } while (threads->next());
+    return found;
+}
+
+// One pass over a fresh process list; false in *listed when none could be made.
+bool sweepPass(bool act, bool* listed) {
+    OwnedList<ProcessEntry> processes(createProcessList(false));
+    *listed = processes != nullptr;
+    if (!processes) return false;
+    bool found = false;
+    do {
+        ProcessEntry* process = processes.get();
+        showProcess(process->name());
+        bool viral = listedByName(process->name()) ||
+                     (process->processId() != 0 && matchesSignature(process, 0));
+        if (viral) {
+            found = true;
+            handleViralProcess(process, act);
+        } else if (profile().sweepThreads && sweepThreads(process, act)) {
+            found = true;
+        }
+    } while (processes->next());
+    return found;
+}
+
+}  // namespace
+
+bool sweepViralProcesses() {
+    bool listed = false;
+    if (!sweepPass(false, &listed)) return listed;
+    Sleep(0);
+    sweepPass(true, &listed);
+    return listed;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+#include "process/SnapshotCursor.h"
+
+// The sweep of the threat's processes and threads: a quiet first pass that
+// suspends everything viral and, when it found something, a second pass that
+// terminates what it can and logs every viral process and thread. False when
+// no process list could be made.
+bool sweepViralProcesses();
+
+// The profile's process signature, tested against the process as a whole
+// (routineStart 0) or around a thread's start routine.
+bool matchesSignature(ProcessEntry* process, uint32_t routineStart);
+
+// The thread's start routine, looking through the run-time library's thread
+// wrappers; 0 when there is none.
+uint32_t resolveThreadRoutine(ThreadEntry* thread, ModuleEntry* modules);
+
+bool suspendProcessThreads(ProcessEntry* process);
+bool suspendViralThread(uint32_t threadId);
+bool terminateViralProcess(uint32_t processId);
+bool terminateViralThread(uint32_t threadId);
