@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ProcessTestSupport.h"
+#include "platform/LazyCalls.h"
+#include "process/NativeLists.h"
+#include "process/SnapshotPlatform.h"
+#include "process/ToolhelpLists.h"
+
+namespace {
+
+using QueryRoutine = decltype(ntdll::NtQuerySystemInformation);
+
+QueryRoutine realQuery = nullptr;
+std::vector<ULONG> askedSizes;
+ULONG reportedLength = 0;
+
+// Answers a length mismatch until the buffer reaches 98304 bytes.
+NTSTATUS_T WINAPI shortQuery(ULONG informationClass, PVOID buffer, ULONG size, PULONG returned) {
+    askedSizes.push_back(size);
+    if (size < 3 * 32768) {
+        if (returned) *returned = reportedLength;
+        return kStatusInfoLengthMismatch;
+    }
+    return realQuery(informationClass, buffer, size, returned);
+}
+
+TEST(NativeProcessList, GrowsItsBufferAfterALengthMismatch) {
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    OwnedList<ProcessEntry> bound(buildNativeProcessList());  // binds the slot
+    ASSERT_TRUE(bound);
+    const struct {
+        ULONG reported;
+        std::vector<ULONG> sizes;
+    } rows[] = {{0, {32768, 65536, 98304}}, {98304, {32768, 98304}}, {1000, {32768, 65536, 98304}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reported);
+        ScopedSlot<QueryRoutine> seam(ntdll::NtQuerySystemInformation, shortQuery);
+        realQuery = seam.original();
+        askedSizes.clear();
+        reportedLength = row.reported;
+        OwnedList<ProcessEntry> list(buildNativeProcessList());
+        EXPECT_EQ(row.sizes, askedSizes);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(bound->count() > 0, list->count() > 0);
+        EXPECT_TRUE(seekProcess(list.get(), GetCurrentProcessId()));
+    }
+}
+
+TEST(NativeProcessList, FindsTheImagePathWhenTheMainModuleIsNotListedFirst) {
+    TempFolder folder;
+    ChildProcess child;
+    ASSERT_TRUE(startFixture(child, "module_target.exe", "reorder", folder));
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    OwnedList<ProcessEntry> list(buildNativeProcessList());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(seekProcess(list.get(), child.id()));
+    EXPECT_STRCASEEQ("module_target.exe", list->name());
+    const char* path = list->imagePath();
+    ASSERT_NE(nullptr, path);
+    EXPECT_STRCASEEQ(labProgram("module_target.exe").c_str(), path);
+    OwnedList<ModuleEntry> modules(list->modules());
+    ASSERT_TRUE(modules);
+    ASSERT_TRUE(modules->seekMainModule());
+    EXPECT_STRCASEEQ("module_target.exe", modules->name());
+    EXPECT_STRCASEEQ(labProgram("module_target.exe").c_str(), modules->path());
+}
+
+using ListBuilder = ProcessEntry* (*)();
+ProcessEntry* nativeList() { return buildNativeProcessList(); }
+ProcessEntry* toolhelpList() { return buildToolhelpProcessList(); }
+
+TEST(ModuleLists, HoldSeventyLoadedModulesSortedByBase) {
+    TempFolder folder;
+    ChildProcess child;
+    ASSERT_TRUE(startFixture(child, "module_target.exe", "load70 \"" + folder.path() + "\"", folder));
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    const struct {
+        const char* name;
+        ListBuilder build;
+    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
+    for (const auto& provider : providers) {
+        SCOPED_TRACE(provider.name);
+        OwnedList<ProcessEntry> list(provider.build());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(seekProcess(list.get(), child.id()));
+        OwnedList<ModuleEntry> modules(list->modules());
+        ASSERT_TRUE(modules);
+        EXPECT_EQ(child.id(), modules->processId());
+        std::vector<std::string> copies;
+        uint32_t previousBase = 0;
+        do {
+            EXPECT_LT(previousBase, modules->baseAddress());
+            EXPECT_LT(modules->baseAddress(), modules->endAddress());
+            previousBase = modules->baseAddress();
+            std::string name = modules->name();
+            if (_strnicmp(name.c_str(), "tiny_", 5) == 0) {
+                copies.push_back(name);
+                EXPECT_STRCASEEQ((folder.path() + "\\" + name).c_str(), modules->path());
+            }
+        } while (modules->next());
+        std::sort(copies.begin(), copies.end());
+        EXPECT_EQ(70u, copies.size());
+        EXPECT_EQ(copies.end(), std::adjacent_find(copies.begin(), copies.end()));
+
+        ASSERT_TRUE(modules->first());
+        uint32_t inside = modules->baseAddress() + 16;
+        ASSERT_TRUE(modules->last());
+        ASSERT_TRUE(modules->seekAddress(inside));
+        EXPECT_TRUE(modules->isFirst());
+        EXPECT_FALSE(modules->seekAddress(0x10));
+        EXPECT_TRUE(modules->isFirst());
+    }
+}
+
+}  // namespace

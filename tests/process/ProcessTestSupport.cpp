@@ -1,0 +1,35 @@
+#include "ProcessTestSupport.h"
+
+#include "profile/ActiveProfile.h"
+#include "profile/Patterns.h"
+
+bool startFixture(ChildProcess& child, const char* program, const std::string& arguments,
+                  const TempFolder& folder, std::string* info) {
+    static int counter = 0;
+    std::string ready = folder.file("ready" + std::to_string(++counter) + ".txt");
+    if (!child.start("\"" + labProgram(program) + "\" " + arguments + " \"" + ready + "\""))
+        return false;
+    for (int i = 0; i < 600 && !fileExists(ready); ++i) {
+        if (child.wait(0)) return false;
+        Sleep(50);
+    }
+    Sleep(50);
+    if (info) *info = readFile(ready);
+    return fileExists(ready);
+}
+
+bool seekProcess(ProcessEntry* list, uint32_t processId) {
+    list->first();
+    do {
+        if (list->processId() == processId) return true;
+    } while (list->next());
+    return false;
+}
+
+std::string decodedBodyPattern() {
+    const ProcessSignatureEntry& entry = drevokProfile.processSignature.groups[0].entries[0];
+    std::string plain;
+    for (uint32_t i = 0; i < entry.patternLength; ++i)
+        plain.push_back(static_cast<char>(entry.pattern[i] - kEncodingOffset));
+    return plain;
+}

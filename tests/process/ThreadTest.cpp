@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "ProcessTestSupport.h"
+#include "platform/LazyCalls.h"
+#include "platform/UniqueHandle.h"
+#include "process/NativeLists.h"
+#include "process/SnapshotPlatform.h"
+#include "process/StackOffsets.h"
+#include "process/ThreadControl.h"
+#include "process/ToolhelpLists.h"
+
+namespace {
+
+// A thread of this process that tells where its stack and block are, then waits.
+struct Worker {
+    static DWORD WINAPI routine(void* self) {
+        Worker* worker = static_cast<Worker*>(self);
+        worker->teb = ownTebAddress();
+        worker->stackTop = ownStackTop();
+        SetEvent(worker->started.get());
+        WaitForSingleObject(worker->stop.get(), INFINITE);
+        return 0;
+    }
+    Worker()
+        : started(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          thread(CreateThread(nullptr, 0, routine, this, 0, &id)) {
+        WaitForSingleObject(started.get(), 10000);
+    }
+    ~Worker() {
+        SetEvent(stop.get());
+        WaitForSingleObject(thread.get(), 10000);
+    }
+    UniqueHandle started;
+    UniqueHandle stop;
+    DWORD id = 0;
+    UniqueHandle thread;
+    volatile uint32_t teb = 0;
+    volatile uint32_t stackTop = 0;
+};
+
+using ListBuilder = ProcessEntry* (*)();
+ProcessEntry* nativeList() { return buildNativeProcessList(); }
+ProcessEntry* toolhelpList() { return buildToolhelpProcessList(); }
+
+bool seekThread(ThreadEntry* threads, uint32_t threadId) {
+    threads->first();
+    do {
+        if (threads->threadId() == threadId) return true;
+    } while (threads->next());
+    return false;
+}
+
+TEST(ThreadEntries, ReadTheStackAndStartOfAnotherThread) {
+    Worker worker;
+    ASSERT_NE(0u, worker.teb);
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    const struct {
+        const char* name;
+        ListBuilder build;
+    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
+    for (const auto& provider : providers) {
+        SCOPED_TRACE(provider.name);
+        OwnedList<ProcessEntry> list(provider.build());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(seekProcess(list.get(), GetCurrentProcessId()));
+        OwnedList<ThreadEntry> threads(list->threads());
+        ASSERT_TRUE(threads);
+        EXPECT_NE(0u, createdThreadStartOffset);
+        ASSERT_TRUE(seekThread(threads.get(), worker.id));
+        EXPECT_EQ(GetCurrentProcessId(), threads->processId());
+        EXPECT_EQ(0u, threads->spareValue());
+        const StackInfo* stack = threads->stackInfo();
+        ASSERT_NE(nullptr, stack);
+        EXPECT_EQ(worker.teb, stack->tebAddress);
+        EXPECT_EQ(worker.stackTop, stack->stackTop);
+        EXPECT_LE(stack->stackLimit, stack->stackPointer);
+        EXPECT_LE(stack->stackPointer, stack->stackTop);
+        EXPECT_EQ(stack, threads->stackInfo());
+        EXPECT_EQ(reinterpret_cast<uint32_t>(&Worker::routine), threads->startAddress());
+    }
+}
+
+TEST(ThreadEntries, TerminateWaitsForTheEnd) {
+    TempFolder folder;
+    ChildProcess threadOwner;
+    ChildProcess processOwner;
+    ASSERT_TRUE(startFixture(threadOwner, "sweep_target.exe", "plain", folder));
+    ASSERT_TRUE(startFixture(processOwner, "sweep_target.exe", "plain", folder));
+    OwnedList<ProcessEntry> list(createProcessList(false));
+    ASSERT_TRUE(list);
+
+    ASSERT_TRUE(seekProcess(list.get(), threadOwner.id()));
+    OwnedList<ThreadEntry> threads(list->threads());
+    ASSERT_TRUE(threads);
+    UniqueHandle watched(OpenThread(SYNCHRONIZE, FALSE, threads->threadId()));
+    ASSERT_TRUE(watched);
+    EXPECT_TRUE(threads->terminate());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(watched.get(), 0));
+
+    ASSERT_TRUE(seekProcess(list.get(), processOwner.id()));
+    EXPECT_TRUE(list->terminate());
+    EXPECT_TRUE(processOwner.wait(0));
+    EXPECT_EQ(0u, processOwner.exitCode());
+}
+
+TEST(ThreadControl, SuspendAndResumeCountByThreadId) {
+    Worker worker;
+    const struct {
+        bool suspend;
+        uint32_t previous;
+    } steps[] = {{true, 0}, {true, 1}, {false, 2}, {false, 1}, {false, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.previous);
+        uint32_t previous = 99;
+        EXPECT_TRUE(step.suspend ? suspendThreadById(worker.id, &previous)
+                                 : resumeThreadById(worker.id, &previous));
+        EXPECT_EQ(step.previous, previous);
+    }
+    EXPECT_FALSE(suspendThreadById(0, nullptr));
+}
+
+using AdjustRoutine = decltype(advapi32::AdjustTokenPrivileges);
+AdjustRoutine realAdjust = nullptr;
+int adjustCalls = 0;
+
+BOOL WINAPI countingAdjust(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES state, DWORD length,
+                           PTOKEN_PRIVILEGES previous, PDWORD returned) {
+    ++adjustCalls;
+    return realAdjust(token, disableAll, state, length, previous, returned);
+}
+
+TEST(TokenPrivilege, SwitchesOnlyWhenTheStateDiffers) {
+    OwnedList<ProcessEntry> bindsTheSlots(createProcessList(false));
+    HANDLE opened = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened));
+    UniqueHandle token(opened);
+    ASSERT_TRUE(setTokenPrivilege(token.get(), "SeShutdownPrivilege", true, nullptr));
+    ScopedSlot<AdjustRoutine> seam(advapi32::AdjustTokenPrivileges, countingAdjust);
+    realAdjust = seam.original();
+    const struct {
+        const char* privilege;
+        bool enable;
+        bool result;
+        bool wasEnabled;
+        int calls;
+    } rows[] = {
+        {"SeShutdownPrivilege", true, true, true, 0},
+        {"SeShutdownPrivilege", false, true, true, 1},
+        {"SeShutdownPrivilege", false, true, false, 0},
+        {"SeShutdownPrivilege", true, true, false, 1},
+        {"SeNoSuchPrivilege", true, false, false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.privilege) + (row.enable ? " on" : " off"));
+        adjustCalls = 0;
+        bool wasEnabled = !row.wasEnabled;
+        EXPECT_EQ(row.result, setTokenPrivilege(token.get(), row.privilege, row.enable, &wasEnabled));
+        if (row.result) {
+            EXPECT_EQ(row.wasEnabled, wasEnabled);
+        }
+        EXPECT_EQ(row.calls, adjustCalls);
+    }
+}
+
+}  // namespace
