@@ -1,5 +1,7 @@
 #include "ProcessTestSupport.h"
 
+#include <cstring>
+
 #include "profile/ActiveProfile.h"
 #include "profile/Patterns.h"
 
@@ -7,7 +9,8 @@ bool startFixture(ChildProcess& child, const char* program, const std::string& a
                   const TempFolder& folder, std::string* info) {
     static int counter = 0;
     std::string ready = folder.file("ready" + std::to_string(++counter) + ".txt");
-    if (!child.start("\"" + labProgram(program) + "\" " + arguments + " \"" + ready + "\""))
+    std::string path = std::strchr(program, '\\') ? program : labProgram(program);
+    if (!child.start("\"" + path + "\" " + arguments + " \"" + ready + "\""))
         return false;
     for (int i = 0; i < 600 && !fileExists(ready); ++i) {
         if (child.wait(0)) return false;

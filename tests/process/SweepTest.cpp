@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProcessTestSupport.h"
+#include "app/RunState.h"
+#include "platform/LazyCalls.h"
+#include "process/ThreadControl.h"
+#include "process/ViralSweep.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+const ProcessSignatureEntry& drevokEntry() {
+    return drevokProfile.processSignature.groups[0].entries[0];
+}
+
+// A profile whose one signature group holds one entry.
+struct OneEntryProfile {
+    OneEntryProfile(uint32_t address, uint32_t windowLength, uint32_t processOnly) {
+        entry = drevokEntry();
+        entry.address = address;
+        entry.windowLength = windowLength;
+        group = {processOnly, &entry};
+        profile->processSignature = {1, 1, &group};
+    }
+    ScopedProfile profile;
+    ProcessSignatureEntry entry;
+    ProcessSignatureGroup group;
+};
+
+bool threadIsRunning(uint32_t processId) {
+    OwnedList<ProcessEntry> list(createProcessList(false));
+    if (!list || !seekProcess(list.get(), processId)) return false;
+    OwnedList<ThreadEntry> threads(list->threads());
+    uint32_t previous = 99;
+    if (!threads || !suspendThreadById(threads->threadId(), &previous)) return false;
+    resumeThreadById(threads->threadId(), nullptr);
+    return previous == 0;
+}
+
+TEST(ViralSweep, TerminatesTheViralProcessAndLeavesTheDecoy) {
+    ScopedProfile profile;
+    TempFolder folder;
+    ChildProcess viral, decoy;
+    ASSERT_TRUE(startFixture(viral, "sweep_target.exe", "viral", folder));
+    ASSERT_TRUE(startFixture(decoy, "sweep_target.exe", "decoy", folder));
+    RunCounters before = runCounters;
+    LogCapture capture;
+    EXPECT_TRUE(sweepViralProcesses());
+    EXPECT_TRUE(viral.wait(5000));
+    EXPECT_EQ(0u, viral.exitCode());
+    EXPECT_FALSE(decoy.wait(0));
+    EXPECT_TRUE(threadIsRunning(decoy.id()));
+    const std::vector<std::string> expected = {
+        "The process \"sweep_target.exe\" is viral. It has been terminated."};
+    EXPECT_EQ(expected, capture.lines());
+    EXPECT_EQ(before.processesTerminated + 1, runCounters.processesTerminated);
+    EXPECT_EQ(before.threadsTerminated, runCounters.threadsTerminated);
+}
+
+TEST(ViralSweep, ACleanMachineTakesOnePassAndLogsNothing) {
+    ScopedProfile profile;
+    TempFolder folder;
+    ChildProcess plain, decoy;
+    ASSERT_TRUE(startFixture(plain, "sweep_target.exe", "plain", folder));
+    ASSERT_TRUE(startFixture(decoy, "sweep_target.exe", "decoy", folder));
+    RunCounters before = runCounters;
+    LogCapture capture;
+    EXPECT_TRUE(sweepViralProcesses());
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_EQ(before.processesTerminated, runCounters.processesTerminated);
+    EXPECT_TRUE(threadIsRunning(plain.id()));
+    EXPECT_TRUE(threadIsRunning(decoy.id()));
+}
+
+TEST(ViralSweep, ListedNamesMatchInAnyLetterCase) {
+    ScopedProfile profile;
+    const char* const names[] = {"other.exe", "NAMED_target.EXE", nullptr};
+    profile->processNames = names;
+    TempFolder folder;
+    std::string copy = folder.file("Named_Target.exe");
+    ASSERT_TRUE(CopyFileA(labProgram("sweep_target.exe").c_str(), copy.c_str(), FALSE));
+    ChildProcess named;
+    ASSERT_TRUE(startFixture(named, copy.c_str(), "plain", folder));
+    RunCounters before = runCounters;
+    LogCapture capture;
+    EXPECT_TRUE(sweepViralProcesses());
+    EXPECT_TRUE(named.wait(5000));
+    std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_STRCASEEQ("The process \"Named_Target.exe\" is viral. It has been terminated.",
+                     lines[0].c_str());
+    EXPECT_EQ(before.processesTerminated + 1, runCounters.processesTerminated);
+}
+
+uint8_t imageHeld[512];
+
+// Windows stops a read at the first page that is not mapped; Wine reads
+// reserved and free pages as well. This stands in for Windows' answer: a read
+// that reaches `unmappedFrom` fails after copying what lies before it, or (the
+// second form) succeeds with a short count.
+using ReadRoutine = decltype(kernel32::ReadProcessMemory);
+ReadRoutine realRead = nullptr;
+uint32_t unmappedFrom = 0;
+bool shortCountInstead = false;
+
+BOOL WINAPI pageBoundedRead(HANDLE process, LPCVOID address, LPVOID into, SIZE_T size,
+                            SIZE_T* read) {
+    uint32_t start = reinterpret_cast<uint32_t>(address);
+    if (unmappedFrom == 0 || start + size <= unmappedFrom)
+        return realRead(process, address, into, size, read);
+    SIZE_T readable = start < unmappedFrom ? unmappedFrom - start : 0;
+    BOOL copied = realRead(process, address, into, readable, read);
+    if (shortCountInstead) return copied;
+    SetLastError(ERROR_PARTIAL_COPY);
+    return FALSE;
+}
+
+// The window rules, tested against this process's own memory.
+TEST(SignatureMatch, ReadsOnlyWholeWindowsAndPlacesThemByTheRules) {
+    std::string pattern = decodedBodyPattern();
+    std::vector<uint8_t> memory(8192);
+    uint8_t* pageEnd = memory.data() + 4096;
+    uint8_t* patternStart = pageEnd - pattern.size();
+    std::copy(pattern.begin(), pattern.end(), patternStart);
+    std::copy(pattern.begin(), pattern.end(), imageHeld + 7);
+    uint32_t at = reinterpret_cast<uint32_t>(patternStart);
+    uint32_t end = reinterpret_cast<uint32_t>(pageEnd);
+    uint32_t image = reinterpret_cast<uint32_t>(GetModuleHandleA(nullptr));
+    uint32_t held = reinterpret_cast<uint32_t>(imageHeld);
+    const uint32_t routine = 0x00123450;
+
+    const struct {
+        const char* name;
+        uint32_t address, window, processOnly, routineStart, unmappedFrom;
+        bool shortCount;
+        bool matches;
+    } rows[] = {
+        {"window wholly readable", at - 195, 300, 1, 0, end, false, true},
+        {"window runs into an unmapped page", at - 195, 512, 1, 0, end, false, false},
+        {"window read short", at - 195, 512, 1, 0, end, true, false},
+        {"pattern as long as its window, at its start", at, 105, 1, 0, 0, false, true},
+        {"pattern as long as its window, one byte in", at - 1, 105, 1, 0, 0, false, false},
+        {"pattern longer than its window", at, 100, 1, 0, 0, false, false},
+        {"relative to the main module", 0u - (held - image), 512, 1, 0, 0, false, true},
+        {"relative to the main module, pattern beyond", 0u - (held - image + 8), 512, 1, 0, 0,
+         false, false},
+        {"around a routine", at - 195 - routine, 300, 0, routine, 0, false, true},
+        {"process-only group around a routine", at - 195 - routine, 300, 1, routine, 0, false,
+         false},
+    };
+    OwnedList<ProcessEntry> list(createProcessList(false));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(seekProcess(list.get(), GetCurrentProcessId()));
+    kernel32::ReadProcessMemory(GetCurrentProcess(), &at, &at, 0, nullptr);  // binds the slot
+    ScopedSlot<ReadRoutine> seam(kernel32::ReadProcessMemory, pageBoundedRead);
+    realRead = seam.original();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        unmappedFrom = row.unmappedFrom;
+        shortCountInstead = row.shortCount;
+        OneEntryProfile profile(row.address, row.window, row.processOnly);
+        EXPECT_EQ(row.matches, matchesSignature(list.get(), row.routineStart));
+    }
+}
+
+}  // namespace
