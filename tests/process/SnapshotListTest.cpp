@@ -66,6 +66,8 @@ TEST(ProcessListCursor, BothProvidersFollowTheCursorRules) {
     } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
     for (const auto& provider : providers) {
         SCOPED_TRACE(provider.name);
+        // The native records are laid out by NT version; Windows 9x has none.
+        if (provider.build == nativeList && !snapshotPlatformIsNT()) continue;
         OwnedList<ProcessEntry> list(provider.build());
         ASSERT_TRUE(list);
         ASSERT_GE(list->count(), 6u);
