@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ProcessTestSupport.h"
 #include "platform/LazyCalls.h"
 #include "platform/UniqueHandle.h"
@@ -160,6 +163,85 @@ TEST(TokenPrivilege, SwitchesOnlyWhenTheStateDiffers) {
             EXPECT_EQ(row.wasEnabled, wasEnabled);
         }
         EXPECT_EQ(row.calls, adjustCalls);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint32_t> threadIds(ThreadEntry* threads) {
+    std::vector<uint32_t> ids;
+    threads->first();
+    do ids.push_back(threads->threadId());
+    while (threads->next());
+    return ids;
+}
+
+// A thread list holds exactly its own process's threads, also past one chunk.
+TEST(ThreadLists, HoldEveryThreadOfTheirProcessOnly) {
+    TempFolder folder;
+    ChildProcess crowd;
+    ASSERT_TRUE(startFixture(crowd, "sweep_target.exe", "crowd", folder));
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    const struct {
+        const char* name;
+        ListBuilder build;
+    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
+    std::vector<uint32_t> seen;
+    for (const auto& provider : providers) {
+        SCOPED_TRACE(provider.name);
+        OwnedList<ProcessEntry> list(provider.build());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(seekProcess(list.get(), crowd.id()));
+        EXPECT_EQ(131u, list->threadCount());
+        OwnedList<ThreadEntry> threads(list->threads());
+        ASSERT_TRUE(threads);
+        std::vector<uint32_t> ids = threadIds(threads.get());
+        EXPECT_EQ(131u, ids.size());
+        threads->first();
+        do EXPECT_EQ(crowd.id(), threads->processId());
+        while (threads->next());
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids.end(), std::adjacent_find(ids.begin(), ids.end()));
+        if (!seen.empty()) {
+            EXPECT_EQ(seen, ids);
+        }
+        seen = ids;
+    }
+}
+
+uint32_t fileEntryPoint(const std::string& path) {
+    std::string image = readFile(path);
+    if (image.size() < 0x200) return 0;
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    const IMAGE_NT_HEADERS32* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+    return headers->OptionalHeader.ImageBase + headers->OptionalHeader.AddressOfEntryPoint;
+}
+
+// The first record is taken for the initial thread, which started at the
+// program's entry point.
+TEST(ThreadEntries, TheInitialThreadStartsAtTheEntryPoint) {
+    TempFolder folder;
+    ChildProcess child;
+    ASSERT_TRUE(startFixture(child, "sweep_target.exe", "plain", folder));
+    uint32_t entry = fileEntryPoint(labProgram("sweep_target.exe"));
+    ASSERT_NE(0u, entry);
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    const struct {
+        const char* name;
+        ListBuilder build;
+    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
+    for (const auto& provider : providers) {
+        SCOPED_TRACE(provider.name);
+        OwnedList<ProcessEntry> list(provider.build());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(seekProcess(list.get(), child.id()));
+        OwnedList<ThreadEntry> threads(list->threads());
+        ASSERT_TRUE(threads);
+        EXPECT_EQ(entry, threads->startAddress())
+            << "distance to the entry point " << mainThreadStartOffset;
     }
 }
 
