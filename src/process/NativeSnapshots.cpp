@@ -25,8 +25,8 @@ NativeProcessData* buildNativeProcesses() {
     uint32_t size = kBufferStep;
     if (!data->buffer.grow(size)) return data;
     ULONG returned = 0;
-    NTSTATUS_T status =
-        ntdll::NtQuerySystemInformation(kSystemProcessInformation, data->buffer.data(), size, &returned);
+    NTSTATUS_T status = ntdll::NtQuerySystemInformation(kSystemProcessInformation,
+                                                        data->buffer.data(), size, &returned);
     while (status == kStatusInfoLengthMismatch) {
         size = returned >= size ? returned : size + kBufferStep;
         data->buffer.reset();

@@ -22,14 +22,25 @@ bool storable(const MEMORY_BASIC_INFORMATION& region) {
 uint32_t regionAccessFlags(uint32_t protection, uint32_t type) {
     uint32_t flags = 0;
     switch (protection & 0xFE) {
-        case PAGE_READONLY: flags = kRegionRead; break;
+        case PAGE_READONLY:
+            flags = kRegionRead;
+            break;
         case PAGE_READWRITE:
-        case PAGE_WRITECOPY: flags = kRegionRead | kRegionWrite; break;
-        case PAGE_EXECUTE: flags = kRegionExecute; break;
-        case PAGE_EXECUTE_READ: flags = kRegionRead | kRegionExecute; break;
+        case PAGE_WRITECOPY:
+            flags = kRegionRead | kRegionWrite;
+            break;
+        case PAGE_EXECUTE:
+            flags = kRegionExecute;
+            break;
+        case PAGE_EXECUTE_READ:
+            flags = kRegionRead | kRegionExecute;
+            break;
         case PAGE_EXECUTE_READWRITE:
-        case PAGE_EXECUTE_WRITECOPY: flags = kRegionRead | kRegionWrite | kRegionExecute; break;
-        default: break;
+        case PAGE_EXECUTE_WRITECOPY:
+            flags = kRegionRead | kRegionWrite | kRegionExecute;
+            break;
+        default:
+            break;
     }
     if (type == MEM_IMAGE) flags |= kRegionImage;
     return flags;
@@ -76,8 +87,8 @@ SnapshotCursor* RegionList::clone() const {
 }
 
 bool RegionList::seekAddress(uint32_t address) {
-    int32_t found = bisectRecords<RegionRecord, baseOf, sizeOf>(data_->records.data(), count_,
-                                                                address);
+    int32_t found =
+        bisectRecords<RegionRecord, baseOf, sizeOf>(data_->records.data(), count_, address);
     if (found < 0) return false;
     index_ = static_cast<uint32_t>(found);
     return true;

@@ -15,7 +15,12 @@ struct RegionRecord {
     uint32_t type;
 };
 
-enum RegionAccess : uint32_t { kRegionRead = 1, kRegionWrite = 2, kRegionExecute = 4, kRegionImage = 8 };
+enum RegionAccess : uint32_t {
+    kRegionRead = 1,
+    kRegionWrite = 2,
+    kRegionExecute = 4,
+    kRegionImage = 8
+};
 
 // Access flags of a system protection value and region type.
 uint32_t regionAccessFlags(uint32_t protection, uint32_t type);

@@ -36,8 +36,8 @@ bool entryMatches(HANDLE handle, ProcessEntry* process, const ProcessSignatureEn
     uint32_t where = 0;
     if (!windowAddress(process, entry.address, routineStart, &where)) return false;
     SIZE_T read = 0;
-    if (!kernel32::ReadProcessMemory(handle, reinterpret_cast<const void*>(where),
-                                     signatureWindow, entry.windowLength, &read) ||
+    if (!kernel32::ReadProcessMemory(handle, reinterpret_cast<const void*>(where), signatureWindow,
+                                     entry.windowLength, &read) ||
         read != entry.windowLength)
         return false;
     if (entry.patternLength == entry.windowLength)

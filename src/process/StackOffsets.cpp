@@ -36,8 +36,8 @@ uint32_t findOnOwnStack(uint32_t value, const void* lowest) {
 namespace {
 
 DWORD WINAPI measuringRoutine(void*) {
-    createdThreadStartOffset = findOnOwnStack(reinterpret_cast<uint32_t>(&measuringRoutine),
-                                              __builtin_frame_address(0));
+    createdThreadStartOffset =
+        findOnOwnStack(reinterpret_cast<uint32_t>(&measuringRoutine), __builtin_frame_address(0));
     return 0;
 }
 

@@ -30,8 +30,7 @@ struct ThreadBasicInformation {
 bool readOwnBlock(HANDLE process, uint32_t address, uint32_t threadId, uint8_t* block) {
     if (address == 0) return false;
     bool nt = snapshotPlatformIsNT();
-    if (!nt && address == ownTebAddress() &&
-        threadId != kernel32::GetCurrentThreadId())
+    if (!nt && address == ownTebAddress() && threadId != kernel32::GetCurrentThreadId())
         return false;
     SIZE_T wanted = nt ? kBlockThreadIdOffset + 4 : sizeof(NT_TIB);
     SIZE_T read = 0;

@@ -85,7 +85,8 @@ void probeWrappers(HMODULE library, uint32_t mine, CrtThreadLayout* layout) {
     FARPROC begin = GetProcAddress(library, "_beginthread");
     if (!begin) return;
     if (codeHolds(begin, mine)) {
-        uintptr_t thread = reinterpret_cast<BeginThread>(reinterpret_cast<void (*)()>(begin))(probeRoutine, 0, layout);
+        uintptr_t thread = reinterpret_cast<BeginThread>(reinterpret_cast<void (*)()>(begin))(
+            probeRoutine, 0, layout);
         // The wrapper closes its handle when the thread ends, so a failed
         // wait means the probe has already finished.
         if (thread != static_cast<uintptr_t>(-1) && thread != 0)
@@ -95,8 +96,8 @@ void probeWrappers(HMODULE library, uint32_t mine, CrtThreadLayout* layout) {
     FARPROC beginEx = GetProcAddress(library, "_beginthreadex");
     if (!beginEx || !codeHolds(beginEx, mine)) return;
     unsigned id = 0;
-    LazyHandle thread(reinterpret_cast<HANDLE>(
-        reinterpret_cast<BeginThreadEx>(reinterpret_cast<void (*)()>(beginEx))(nullptr, 0, probeRoutineEx, layout, 0, &id)));
+    LazyHandle thread(reinterpret_cast<HANDLE>(reinterpret_cast<BeginThreadEx>(
+        reinterpret_cast<void (*)()>(beginEx))(nullptr, 0, probeRoutineEx, layout, 0, &id)));
     if (thread) kernel32::WaitForSingleObject(thread.get(), INFINITE);
 }
 
@@ -121,8 +122,7 @@ uint32_t resolveThreadRoutine(ThreadEntry* thread, ModuleEntry* modules) {
         std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryRelease> library(
             kernel32::LoadLibraryA(path));
         if (!library) return start;
-        uint32_t mine =
-            start - modules->baseAddress() + reinterpret_cast<uint32_t>(library.get());
+        uint32_t mine = start - modules->baseAddress() + reinterpret_cast<uint32_t>(library.get());
         probeWrappers(library.get(), mine, &layout);
     }
     if (!layout.found) return start;
@@ -133,8 +133,7 @@ uint32_t resolveThreadRoutine(ThreadEntry* thread, ModuleEntry* modules) {
     uint32_t routine = 0;
     if (!readTargetValue(process.get(), stack->stackTop - layout.stackDistance, &routine))
         return start;
-    if (layout.kind == 1 &&
-        !readTargetValue(process.get(), routine + layout.blockOffset, &routine))
+    if (layout.kind == 1 && !readTargetValue(process.get(), routine + layout.blockOffset, &routine))
         return start;
     return routine;
 }

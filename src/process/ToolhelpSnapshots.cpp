@@ -43,8 +43,9 @@ ToolhelpProcessData* buildToolhelpProcesses() {
     if (!data) return nullptr;
     ToolhelpSnapshotHandle snapshot(kernel32::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return data;
-    data->count = copyRecords(snapshot.get(), data->records, kProcessChunk, kernel32::Process32First,
-                              kernel32::Process32Next, [](const PROCESSENTRY32&) { return true; });
+    data->count =
+        copyRecords(snapshot.get(), data->records, kProcessChunk, kernel32::Process32First,
+                    kernel32::Process32Next, [](const PROCESSENTRY32&) { return true; });
     return data;
 }
 
@@ -56,10 +57,10 @@ ToolhelpThreadData* buildToolhelpThreads(uint32_t processId) {
     ToolhelpSnapshotHandle snapshot(
         kernel32::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, processId));
     if (!snapshot) return data;
-    data->count = copyRecords(
-        snapshot.get(), data->records, kThreadChunk, kernel32::Thread32First,
-        kernel32::Thread32Next,
-        [processId](const THREADENTRY32& t) { return t.th32OwnerProcessID == processId; });
+    data->count = copyRecords(snapshot.get(), data->records, kThreadChunk, kernel32::Thread32First,
+                              kernel32::Thread32Next, [processId](const THREADENTRY32& t) {
+                                  return t.th32OwnerProcessID == processId;
+                              });
     return data;
 }
 
@@ -71,9 +72,9 @@ ToolhelpModuleData* buildToolhelpModules(uint32_t processId, uint32_t mainModule
     ToolhelpSnapshotHandle snapshot(
         kernel32::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
     if (!snapshot) return data;
-    uint32_t count = copyRecords(snapshot.get(), data->records, kModuleChunk,
-                                 kernel32::Module32First, kernel32::Module32Next,
-                                 [](const MODULEENTRY32&) { return true; });
+    uint32_t count =
+        copyRecords(snapshot.get(), data->records, kModuleChunk, kernel32::Module32First,
+                    kernel32::Module32Next, [](const MODULEENTRY32&) { return true; });
     if (count == 0) return data;
     uint32_t firstDelivered = moduleBase(data->records[0]);
     if (!data->records.sortBy<moduleBase>(count)) return data;

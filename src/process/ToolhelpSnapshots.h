@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+// Tool Help needs the Windows types first.
 #include <tlhelp32.h>
 
 #include "process/SnapshotData.h"

@@ -76,7 +76,8 @@ ProcessEntry* toolhelpList() { return buildToolhelpProcessList(); }
 TEST(ModuleLists, HoldSeventyLoadedModulesSortedByBase) {
     TempFolder folder;
     ChildProcess child;
-    ASSERT_TRUE(startFixture(child, "module_target.exe", "load70 \"" + folder.path() + "\"", folder));
+    ASSERT_TRUE(
+        startFixture(child, "module_target.exe", "load70 \"" + folder.path() + "\"", folder));
     ASSERT_TRUE(refreshSnapshotPlatform());
     const struct {
         const char* name;

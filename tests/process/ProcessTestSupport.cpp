@@ -10,8 +10,7 @@ bool startFixture(ChildProcess& child, const char* program, const std::string& a
     static int counter = 0;
     std::string ready = folder.file("ready" + std::to_string(++counter) + ".txt");
     std::string path = std::strchr(program, '\\') ? program : labProgram(program);
-    if (!child.start("\"" + path + "\" " + arguments + " \"" + ready + "\""))
-        return false;
+    if (!child.start("\"" + path + "\" " + arguments + " \"" + ready + "\"")) return false;
     for (int i = 0; i < 600 && !fileExists(ready); ++i) {
         if (child.wait(0)) return false;
         Sleep(50);

@@ -8,9 +8,9 @@
 #include "support/LabFiles.h"
 #include "support/Processes.h"
 
-// Starts a fixture program of the lab (or the program at a full path) with `arguments` followed by a ready
-// file in `folder`, and waits until the fixture has written that file. The
-// file's text goes to *info when given. False when the fixture did not get ready.
+// Starts a fixture program of the lab (or the program at a full path) with `arguments` followed by
+// a ready file in `folder`, and waits until the fixture has written that file. The file's text goes
+// to *info when given. False when the fixture did not get ready.
 bool startFixture(ChildProcess& child, const char* program, const std::string& arguments,
                   const TempFolder& folder, std::string* info = nullptr);
 

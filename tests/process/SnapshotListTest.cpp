@@ -25,17 +25,17 @@ TEST(ProcessListFactory, ChoosesTheProviderByTheReportedVersion) {
         Provider expected, expectedNativeOnly;
     };
     const Row rows[] = {
-        {VER_PLATFORM_WIN32_NT, 5, 1, Provider::Native, Provider::Native},      // winxp
-        {VER_PLATFORM_WIN32_NT, 5, 2, Provider::Toolhelp, Provider::None},      // win2003
-        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, Provider::Toolhelp, Provider::None}, // win98
+        {VER_PLATFORM_WIN32_NT, 5, 1, Provider::Native, Provider::Native},        // winxp
+        {VER_PLATFORM_WIN32_NT, 5, 2, Provider::Toolhelp, Provider::None},        // win2003
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, Provider::Toolhelp, Provider::None},  // win98
     };
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof(version);
     ASSERT_TRUE(GetVersionExA(&version));
     const Row* row = nullptr;
     for (const Row& candidate : rows)
-        if (candidate.platform == version.dwPlatformId && candidate.major == version.dwMajorVersion &&
-            candidate.minor == version.dwMinorVersion)
+        if (candidate.platform == version.dwPlatformId &&
+            candidate.major == version.dwMajorVersion && candidate.minor == version.dwMinorVersion)
             row = &candidate;
     ASSERT_NE(nullptr, row) << "no expectation for this Windows version";
 

@@ -136,7 +136,8 @@ BOOL WINAPI countingAdjust(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES stat
 TEST(TokenPrivilege, SwitchesOnlyWhenTheStateDiffers) {
     OwnedList<ProcessEntry> bindsTheSlots(createProcessList(false));
     HANDLE opened = nullptr;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened));
+    ASSERT_TRUE(
+        OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened));
     UniqueHandle token(opened);
     ASSERT_TRUE(setTokenPrivilege(token.get(), "SeShutdownPrivilege", true, nullptr));
     ScopedSlot<AdjustRoutine> seam(advapi32::AdjustTokenPrivileges, countingAdjust);
@@ -158,7 +159,8 @@ TEST(TokenPrivilege, SwitchesOnlyWhenTheStateDiffers) {
         SCOPED_TRACE(std::string(row.privilege) + (row.enable ? " on" : " off"));
         adjustCalls = 0;
         bool wasEnabled = !row.wasEnabled;
-        EXPECT_EQ(row.result, setTokenPrivilege(token.get(), row.privilege, row.enable, &wasEnabled));
+        EXPECT_EQ(row.result,
+                  setTokenPrivilege(token.get(), row.privilege, row.enable, &wasEnabled));
         if (row.result) {
             EXPECT_EQ(row.wasEnabled, wasEnabled);
         }
