@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,43 @@ TEST(NativeProcessList, GrowsItsBufferAfterALengthMismatch) {
         EXPECT_EQ(bound->count() > 0, list->count() > 0);
         EXPECT_TRUE(seekProcess(list.get(), GetCurrentProcessId()));
     }
+}
+
+// Wine lists no idle process; this puts one, as Windows reports it (no image
+// name, process id 0), in front of the system's real records.
+constexpr ULONG kIdleRecordSize = 184;
+NTSTATUS_T WINAPI queryWithIdle(ULONG informationClass, PVOID buffer, ULONG size, PULONG returned) {
+    if (size < kIdleRecordSize) return kStatusInfoLengthMismatch;
+    uint8_t* idle = static_cast<uint8_t*>(buffer);
+    NTSTATUS_T status =
+        realQuery(informationClass, idle + kIdleRecordSize, size - kIdleRecordSize, returned);
+    if (returned) *returned += kIdleRecordSize;
+    if (status != 0) return status;
+    std::memset(idle, 0, kIdleRecordSize);
+    idle[0] = static_cast<uint8_t>(kIdleRecordSize);
+    return status;
+}
+
+TEST(NativeProcessList, TheIdleProcessHasANameButNoPathModulesOrThreads) {
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    OwnedList<ProcessEntry> bound(buildNativeProcessList());
+    ASSERT_TRUE(bound);
+    ScopedSlot<QueryRoutine> seam(ntdll::NtQuerySystemInformation, queryWithIdle);
+    realQuery = seam.original();
+    OwnedList<ProcessEntry> list(buildNativeProcessList());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(bound->count() + 1, list->count());
+    EXPECT_EQ(0u, list->processId());
+    EXPECT_STREQ("[System Process]", list->name());
+    EXPECT_EQ(nullptr, list->imagePath());
+    EXPECT_EQ(nullptr, OwnedList<ModuleEntry>(list->modules()));
+    EXPECT_EQ(nullptr, OwnedList<ThreadEntry>(list->threads()));
+    EXPECT_EQ(nullptr, OwnedList<RegionEntry>(list->memoryRegions()));
+    ASSERT_TRUE(list->next());
+    EXPECT_EQ(bound->processId(), list->processId());
+    EXPECT_STREQ(bound->name(), list->name());
+    ASSERT_TRUE(list->previous());
+    EXPECT_EQ(0u, list->processId());
 }
 
 TEST(NativeProcessList, FindsTheImagePathWhenTheMainModuleIsNotListedFirst) {
