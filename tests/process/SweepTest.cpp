@@ -60,6 +60,76 @@ TEST(ViralSweep, TerminatesTheViralProcessAndLeavesTheDecoy) {
     EXPECT_EQ(before.threadsTerminated, runCounters.threadsTerminated);
 }
 
+// Windows can refuse to end a process or to open its threads (a protected or
+// higher-privileged process); Wine grants everything, so these stand in for
+// the refusals at the lazily bound entries the sweep calls.
+using TerminateRoutine = decltype(kernel32::TerminateProcess);
+using OpenThreadRoutine = decltype(kernel32::OpenThread);
+
+BOOL WINAPI refusedTerminate(HANDLE, UINT) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+HANDLE WINAPI refusedOpenThread(DWORD, BOOL, DWORD) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+uint32_t suspendCount(uint32_t processId) {
+    OwnedList<ProcessEntry> list(createProcessList(false));
+    if (!list || !seekProcess(list.get(), processId)) return 99;
+    OwnedList<ThreadEntry> threads(list->threads());
+    uint32_t previous = 99;
+    if (!threads || !suspendThreadById(threads->threadId(), &previous)) return 99;
+    resumeThreadById(threads->threadId(), nullptr);
+    return previous;
+}
+
+TEST(ViralSweep, FallsBackToSuspendingAndLogsTheOutcome) {
+    const struct {
+        const char* name;
+        bool refuseTerminate, refuseOpenThread;
+        const char* line;
+        bool ends;
+        uint32_t suspendCount;
+        uint32_t terminated;
+    } rows[] = {
+        {"terminated", false, false,
+         "The process \"sweep_target.exe\" is viral. It has been terminated.", true, 0, 1},
+        {"suspended", true, false,
+         "The process \"sweep_target.exe\" is viral. It has been suspended.", false, 2, 0},
+        {"untouchable", true, true,
+         "The process \"sweep_target.exe\" is viral. But it can't be touched.", false, 0, 0},
+    };
+    kernel32::TerminateProcess(nullptr, 0);  // binds the slots
+    kernel32::OpenThread(0, FALSE, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedProfile profile;
+        TempFolder folder;
+        ChildProcess viral;
+        ASSERT_TRUE(startFixture(viral, "sweep_target.exe", "viral", folder));
+        RunCounters before = runCounters;
+        LogCapture capture;
+        {
+            ScopedSlot<TerminateRoutine> terminate(
+                kernel32::TerminateProcess,
+                row.refuseTerminate ? refusedTerminate : kernel32::TerminateProcess);
+            ScopedSlot<OpenThreadRoutine> open(kernel32::OpenThread, row.refuseOpenThread
+                                                                         ? refusedOpenThread
+                                                                         : kernel32::OpenThread);
+            EXPECT_TRUE(sweepViralProcesses());
+        }
+        EXPECT_EQ(std::vector<std::string>{row.line}, capture.lines());
+        EXPECT_EQ(before.processesTerminated + row.terminated, runCounters.processesTerminated);
+        EXPECT_EQ(row.ends, viral.wait(row.ends ? 5000 : 0));
+        if (!row.ends) {
+            EXPECT_EQ(row.suspendCount, suspendCount(viral.id()));
+        }
+    }
+}
+
 TEST(ViralSweep, ACleanMachineTakesOnePassAndLogsNothing) {
     ScopedProfile profile;
     TempFolder folder;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ProcessTestSupport.h"
 #include "app/RunState.h"
+#include "platform/LazyCalls.h"
+#include "process/ThreadControl.h"
 #include "process/ViralSweep.h"
 #include "support/LogCapture.h"
 
@@ -16,6 +19,15 @@ struct ThreadFixture {
     unsigned pattern = 0;
     unsigned threadId = 0;
 };
+
+std::string threadLine(uint32_t threadId, const char* outcome) {
+    char line[160];
+    std::snprintf(
+        line, sizeof(line),
+        "The process \"sweep_target.exe\" contained a viral thread (%08X). The thread %s.",
+        threadId, outcome);
+    return line;
+}
 
 bool seekThread(ThreadEntry* threads, uint32_t threadId) {
     threads->first();
@@ -62,15 +74,86 @@ TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
     RunCounters before = runCounters;
     LogCapture capture;
     EXPECT_TRUE(sweepViralProcesses());
-    char expected[160];
-    std::snprintf(expected, sizeof(expected),
-                  "The process \"sweep_target.exe\" contained a viral thread (%08X). The thread "
-                  "was terminated.",
-                  fixture.threadId);
-    EXPECT_EQ(std::vector<std::string>{expected}, capture.lines());
+    std::vector<std::string> lines = capture.lines();
+    EXPECT_EQ(std::vector<std::string>{threadLine(fixture.threadId, "was terminated")}, lines);
+    ASSERT_EQ(1u, lines.size());
+    size_t open = lines[0].find('(');
+    ASSERT_NE(std::string::npos, open);
+    std::string digits = lines[0].substr(open + 1, 8);
+    EXPECT_EQ(')', lines[0][open + 9]);
+    EXPECT_EQ(std::string::npos, digits.find_first_not_of("0123456789ABCDEF")) << digits;
+    EXPECT_EQ(fixture.threadId, std::strtoul(digits.c_str(), nullptr, 16));
     EXPECT_EQ(before.threadsTerminated + 1, runCounters.threadsTerminated);
     EXPECT_EQ(before.processesTerminated, runCounters.processesTerminated);
     EXPECT_FALSE(child.wait(0));
+}
+
+// Windows can refuse to end a thread or to open it with full access; Wine
+// grants everything, so these stand in for the refusals at the lazily bound
+// entries the sweep calls. Opening for the stack read stays allowed.
+using TerminateRoutine = decltype(kernel32::TerminateThread);
+using OpenThreadRoutine = decltype(kernel32::OpenThread);
+OpenThreadRoutine realOpenThread = nullptr;
+
+BOOL WINAPI refusedTerminate(HANDLE, DWORD) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+HANDLE WINAPI openThreadButNotFully(DWORD access, BOOL inherit, DWORD threadId) {
+    if (access == 0x1F03FF) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return realOpenThread(access, inherit, threadId);
+}
+
+TEST(ThreadSweep, FallsBackToSuspendingTheThreadAndLogsTheOutcome) {
+    const struct {
+        const char* name;
+        bool refuseFullOpen;
+        const char* outcome;
+        uint32_t suspendCount;
+    } rows[] = {
+        {"suspended", false, "was suspended", 2},
+        {"untouchable", true, "could not be touched", 0},
+    };
+    kernel32::TerminateThread(nullptr, 0);  // binds the slots
+    kernel32::OpenThread(0, FALSE, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        ChildProcess child;
+        std::string info;
+        ASSERT_TRUE(startFixture(child, "sweep_target.exe", "thread", folder, &info));
+        ThreadFixture fixture;
+        ASSERT_EQ(3, std::sscanf(info.c_str(), "%x %x %x", &fixture.routine, &fixture.pattern,
+                                 &fixture.threadId));
+        ScopedProfile profile;
+        profile->sweepThreads = 1;
+        ProcessSignatureEntry entry = drevokProfile.processSignature.groups[0].entries[0];
+        entry.address = fixture.pattern + 40 - fixture.routine;
+        entry.windowLength = entry.patternLength;
+        const ProcessSignatureGroup group = {0, &entry};
+        profile->processSignature = {1, 1, &group};
+        RunCounters before = runCounters;
+        LogCapture capture;
+        {
+            ScopedSlot<TerminateRoutine> terminate(kernel32::TerminateThread, refusedTerminate);
+            ScopedSlot<OpenThreadRoutine> open(kernel32::OpenThread, row.refuseFullOpen
+                                                                         ? openThreadButNotFully
+                                                                         : kernel32::OpenThread);
+            realOpenThread = open.original();
+            EXPECT_TRUE(sweepViralProcesses());
+        }
+        EXPECT_EQ(std::vector<std::string>{threadLine(fixture.threadId, row.outcome)},
+                  capture.lines());
+        EXPECT_EQ(before.threadsTerminated, runCounters.threadsTerminated);
+        uint32_t previous = 99;
+        ASSERT_TRUE(suspendThreadById(fixture.threadId, &previous));
+        EXPECT_EQ(row.suspendCount, previous);
+        EXPECT_FALSE(child.wait(0));
+    }
 }
 
 }  // namespace
