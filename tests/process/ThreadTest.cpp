@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ProcessTestSupport.h"
@@ -244,6 +245,50 @@ TEST(ThreadEntries, TheInitialThreadStartsAtTheEntryPoint) {
         ASSERT_TRUE(threads);
         EXPECT_EQ(entry, threads->startAddress())
             << "distance to the entry point " << mainThreadStartOffset;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using ThreadQuery = decltype(ntdll::NtQueryInformationThread);
+ThreadQuery realThreadQuery = nullptr;
+uint32_t systemStart = 0;
+
+// Windows answers the Win32 start address (class 9); Wine answers 0. This
+// answers a chosen value for class 9 and leaves every other class to the system.
+NTSTATUS_T WINAPI chosenStartAddress(HANDLE thread, ULONG informationClass, PVOID into, ULONG size,
+                                     PULONG returned) {
+    if (informationClass != 9)
+        return realThreadQuery(thread, informationClass, into, size, returned);
+    if (size < sizeof(systemStart)) return kStatusInfoLengthMismatch;
+    std::memcpy(into, &systemStart, sizeof(systemStart));
+    if (returned) *returned = sizeof(systemStart);
+    return 0;
+}
+
+TEST(NativeThreadList, TrustsTheSystemsStartAddressFromOneMebibyteUp) {
+    Worker worker;
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    OwnedList<ProcessEntry> list(buildNativeProcessList());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(seekProcess(list.get(), GetCurrentProcessId()));
+    OwnedList<ThreadEntry> threads(list->threads());
+    ASSERT_TRUE(threads);
+    ASSERT_TRUE(seekThread(threads.get(), worker.id));
+    const uint32_t routine = reinterpret_cast<uint32_t>(&Worker::routine);
+    ASSERT_EQ(routine, threads->startAddress());  // binds the slot
+    ScopedSlot<ThreadQuery> seam(ntdll::NtQueryInformationThread, chosenStartAddress);
+    realThreadQuery = seam.original();
+    const struct {
+        uint32_t answered, expected;
+    } rows[] = {
+        {0x00401234, 0x00401234}, {0x00100000, 0x00100000}, {0x000FFFFF, routine}, {0, routine}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answered);
+        systemStart = row.answered;
+        EXPECT_EQ(row.expected, threads->startAddress());
     }
 }
 
