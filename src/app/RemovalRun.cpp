@@ -7,6 +7,7 @@
 #include "app/VersionCaption.h"
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
+#include "registry/TableRunners.h"
 #include "ui/AppMessageBox.h"
 
 namespace {
@@ -76,6 +77,13 @@ void RemovalDialog::RemovalRun() {
         }
 
         if (!cancelledAtRestoreWarning) {
+            if (fixRegistry == 1) {
+                runDnsValueFixes();
+                runProxyValueFixes();
+                runSearchValueFixes();
+                runRegistryDataFixes();
+            }
+
             setStatus("Procedure completed.");
             OutcomeFacts facts = {};
             facts.threatName = threat.threatName;
