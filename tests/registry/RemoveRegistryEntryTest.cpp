@@ -101,6 +101,22 @@ TEST(RemoveRegistryEntry, DefaultValueThatDoesNotExistIsNotReported) {
     EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta", "Gamma"}), remainingValues(key));
 }
 
+// A name longer than the working buffer is never cut short into the name of
+// some other value.
+TEST(RemoveRegistryEntry, OverlongValueNameIsNotCutShort) {
+    ScratchKey key(HKEY_LOCAL_MACHINE, "Software\\" + uniqueName("RemedexLongName"));
+    const std::string longName(1100, 'n');
+    const std::string cutName(1023, 'n');
+    key.set(longName.c_str(), dwordValue(1));
+    key.set(cutName.c_str(), dwordValue(2));
+    ASSERT_TRUE(key.has(longName.c_str()));
+    LogCapture log;
+    removeRegistryEntry(("HKLM\\" + key.path()).c_str(), longName.c_str());
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(key.has(cutName.c_str()));
+    EXPECT_TRUE(key.has(longName.c_str()));
+}
+
 TEST(RemoveRegistryEntry, AllValuesInCapitalsRemovesTheFirstValueOnePerCall) {
     ScratchKey key(HKEY_LOCAL_MACHINE, "Software\\" + uniqueName("RemedexAllValues"));
     fillKey(key, false);
