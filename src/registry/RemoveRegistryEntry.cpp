@@ -114,7 +114,26 @@ void removeFromProfile(const char* profileName, const char* subKey, const char* 
     logMessage("\"HKEY_USERS\\%s\".", key);
 }
 
+// Hive loading is looked up at run time: not every supported Windows exports it.
+struct HiveCalls {
+    UniqueLibrary library;
+    decltype(&::RegLoadKeyA) load = nullptr;
+    decltype(&::RegUnLoadKeyA) unload = nullptr;
+};
+
+bool findHiveCalls(HiveCalls& calls) {
+    calls.library.reset(LoadLibraryA("ADVAPI32.DLL"));
+    if (!calls.library) return false;
+    calls.load = reinterpret_cast<decltype(&::RegLoadKeyA)>(reinterpret_cast<void (*)()>(
+        GetProcAddress(calls.library.get(), "RegLoadKeyA")));
+    calls.unload = reinterpret_cast<decltype(&::RegUnLoadKeyA)>(reinterpret_cast<void (*)()>(
+        GetProcAddress(calls.library.get(), "RegUnLoadKeyA")));
+    return calls.load && calls.unload;
+}
+
 void removeFromUnloadedProfiles(const char* subKey, const char* valueName) {
+    HiveCalls hives;
+    if (!findHiveCalls(hives)) return;
     UniqueKey profileList;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, kProfileList, profileList.put()) != ERROR_SUCCESS) return;
     char profileName[kBufferSize];
@@ -126,9 +145,9 @@ void removeFromUnloadedProfiles(const char* subKey, const char* valueName) {
         if (hivePath[0] == '\0') continue;
         if (!setProcessPrivilege("SeRestorePrivilege", 1)) continue;
         // A logged-on user's hive is loaded already and fails here; it was fixed above.
-        if (RegLoadKeyA(HKEY_USERS, profileName, hivePath) == ERROR_SUCCESS) {
+        if (hives.load(HKEY_USERS, profileName, hivePath) == ERROR_SUCCESS) {
             removeFromProfile(profileName, subKey, valueName);
-            RegUnLoadKeyA(HKEY_USERS, profileName);
+            hives.unload(HKEY_USERS, profileName);
         }
         setProcessPrivilege("SeRestorePrivilege", 0);
     }
