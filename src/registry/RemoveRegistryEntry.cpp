@@ -124,10 +124,10 @@ struct HiveCalls {
 bool findHiveCalls(HiveCalls& calls) {
     calls.library.reset(LoadLibraryA("ADVAPI32.DLL"));
     if (!calls.library) return false;
-    calls.load = reinterpret_cast<decltype(&::RegLoadKeyA)>(reinterpret_cast<void (*)()>(
-        GetProcAddress(calls.library.get(), "RegLoadKeyA")));
-    calls.unload = reinterpret_cast<decltype(&::RegUnLoadKeyA)>(reinterpret_cast<void (*)()>(
-        GetProcAddress(calls.library.get(), "RegUnLoadKeyA")));
+    calls.load = reinterpret_cast<decltype(&::RegLoadKeyA)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(calls.library.get(), "RegLoadKeyA")));
+    calls.unload = reinterpret_cast<decltype(&::RegUnLoadKeyA)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(calls.library.get(), "RegUnLoadKeyA")));
     return calls.load && calls.unload;
 }
 

@@ -43,7 +43,8 @@ TEST(ApplyDataFix, KindsOfTest) {
         {"2 longer data is not equal", 2, "Data", binaryValue(bytes("abcd")), REG_BINARY,
          bytes("abc"), false},
         {"2 case differs", 2, "Data", binaryValue(bytes("abc")), REG_BINARY, bytes("ABC"), false},
-        {"2 case ignored", 0x102, "Data", binaryValue(bytes("abc")), REG_BINARY, bytes("ABC"), true},
+        {"2 case ignored", 0x102, "Data", binaryValue(bytes("abc")), REG_BINARY, bytes("ABC"),
+         true},
         {"3 lacks", 3, "Data", address, REG_BINARY, bytes("good"), true},
         {"3 contained", 3, "Data", address, REG_BINARY, bytes("Evil"), false},
         {"3 data shorter than the pattern", 3, "Data", binaryValue(bytes("ab")), REG_BINARY,
@@ -74,10 +75,14 @@ TEST(ApplyDataFix, KindsOfTest) {
         const char* name = defaultValue ? "" : "Data";
         key.set(name, c.old);
         std::string keyPath = "HKCU\\" + subKey;
-        RegistryDataFix fix = {c.mode,        keyPath.c_str(),
-                               c.valueName,   c.valueType,
-                               c.match.data(), static_cast<uint32_t>(c.match.size()),
-                               replacement.data(), static_cast<uint32_t>(replacement.size())};
+        RegistryDataFix fix = {c.mode,
+                               keyPath.c_str(),
+                               c.valueName,
+                               c.valueType,
+                               c.match.data(),
+                               static_cast<uint32_t>(c.match.size()),
+                               replacement.data(),
+                               static_cast<uint32_t>(replacement.size())};
         uint32_t before = runCounters.registryEntriesFixed;
         LogCapture log;
 

@@ -32,9 +32,8 @@ struct ProfileCase {
 
 TEST(ProfilePass, FixesTheHivesOfUsersWhoAreNotLoggedOn) {
     if (!platformInfo.isNT) GTEST_SKIP() << "no profile pass on the 95 family";
-    const NamedValues three = {{"", textValue("search page")},
-                               {"Target", textValue("evil")},
-                               {"Other", dwordValue(7)}};
+    const NamedValues three = {
+        {"", textValue("search page")}, {"Target", textValue("evil")}, {"Other", dwordValue(7)}};
     const ProfileCase cases[] = {
         {"named value", three, "Target", "Deleted the value \"Target\" from the registry key",
          false},
@@ -44,8 +43,11 @@ TEST(ProfilePass, FixesTheHivesOfUsersWhoAreNotLoggedOn) {
         {"the key itself", three, "", "Deleted the registry key", false},
         {"missing value", three, "Absent", nullptr, false},
         {"allvalues is not expanded in these hives", three, "allvalues", nullptr, false},
-        {"allvalues names a value of that name", {{"allvalues", dwordValue(1)}}, "allvalues",
-         "Deleted the value \"allvalues\" from the registry key", false},
+        {"allvalues names a value of that name",
+         {{"allvalues", dwordValue(1)}},
+         "allvalues",
+         "Deleted the value \"allvalues\" from the registry key",
+         false},
     };
     ASSERT_TRUE(setTestPrivilege("SeRestorePrivilege", false));
     for (const ProfileCase& c : cases) {

@@ -1,9 +1,9 @@
 #include "registry/RegistryLab.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
@@ -60,7 +60,8 @@ std::vector<std::string> subKeyNames(HKEY root, const std::string& path) {
 }
 
 void deleteKeyTree(HKEY root, const std::string& path) {
-    for (const std::string& child : subKeyNames(root, path)) deleteKeyTree(root, path + "\\" + child);
+    for (const std::string& child : subKeyNames(root, path))
+        deleteKeyTree(root, path + "\\" + child);
     RegDeleteKeyA(root, path.c_str());
 }
 
@@ -138,7 +139,8 @@ bool privilegeId(const char* name, LUID& id) { return LookupPrivilegeValueA(null
 bool setTestPrivilege(const char* name, bool enable) {
     UniqueHandle token;
     LUID id;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put()) ||
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                          token.put()) ||
         !privilegeId(name, id))
         return false;
     TOKEN_PRIVILEGES privileges = {};
@@ -157,7 +159,8 @@ bool privilegeEnabled(const char* name) {
     DWORD size = 0;
     GetTokenInformation(token.get(), TokenPrivileges, nullptr, 0, &size);
     std::vector<uint8_t> buffer(size);
-    if (!GetTokenInformation(token.get(), TokenPrivileges, buffer.data(), size, &size)) return false;
+    if (!GetTokenInformation(token.get(), TokenPrivileges, buffer.data(), size, &size))
+        return false;
     const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
     for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
         const LUID_AND_ATTRIBUTES& entry = privileges->Privileges[i];

@@ -48,7 +48,9 @@ public:
     HKEY root() const { return root_; }
     const std::string& path() const { return path_; }
     void set(const char* name, const RegValue& value) const;
-    bool read(const char* name, RegValue& value) const { return readValue(root_, path_, name, value); }
+    bool read(const char* name, RegValue& value) const {
+        return readValue(root_, path_, name, value);
+    }
     bool has(const char* name) const { return valueExists(root_, path_, name); }
 
 private:

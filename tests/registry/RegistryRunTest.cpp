@@ -68,9 +68,11 @@ const Lines kFixLines = {
     "Deleted the value \"Domain\" from the registry key",
     "\"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\".",
     "Deleted the value \"r0x\" from the registry key",
-    "\"HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters\\interfaces\\windows\".",
+    "\"HKEY_LOCAL_"
+    "MACHINE\\SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters\\interfaces\\windows\".",
     "Deleted the value \"r0x\" from the registry key",
-    "\"HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002\\Services\\Tcpip\\Parameters\\interfaces\\windows\".",
+    "\"HKEY_LOCAL_"
+    "MACHINE\\SYSTEM\\ControlSet002\\Services\\Tcpip\\Parameters\\interfaces\\windows\".",
     "The value \"MigrateProxy\" of the registry key",
     "\"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\"",
     "is set to 1.",
@@ -92,7 +94,8 @@ bool containsRun(const Lines& log, const Lines& run) {
 Lines runSilently(const std::string& options) {
     TempFolder folder;
     std::string log = folder.file("run.log");
-    EXPECT_EQ(0u, runProgram(remedexCommand("/SILENT /NOSILENTREBOOT " + options + " /LOG=" + log)));
+    EXPECT_EQ(0u,
+              runProgram(remedexCommand("/SILENT /NOSILENTREBOOT " + options + " /LOG=" + log)));
     return readLines(log);
 }
 
@@ -103,7 +106,8 @@ TEST(RegistryRun, SilentRunFixesTheDrevokValues) {
     EXPECT_TRUE(containsRun(log, kFixLines));
     auto fixes = std::search(log.begin(), log.end(), kFixLines.begin(), kFixLines.end());
     // Registry fixes are no trace of the threat.
-    auto outcome = std::find(log.begin(), log.end(), "Trojan.Drevok has not been found on your computer.");
+    auto outcome =
+        std::find(log.begin(), log.end(), "Trojan.Drevok has not been found on your computer.");
     EXPECT_NE(log.end(), outcome);
     EXPECT_TRUE(fixes < outcome);
     for (const Planted& p : machine.values()) {
@@ -125,8 +129,8 @@ TEST(RegistryRun, NoFixRegLeavesTheRegistryAlone) {
 
     for (const std::string& line : kFixLines)
         EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), line)) << line;
-    EXPECT_NE(log.end(),
-              std::find(log.begin(), log.end(), "Trojan.Drevok has not been found on your computer."));
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                   "Trojan.Drevok has not been found on your computer."));
     for (const Planted& p : machine.values()) {
         SCOPED_TRACE(std::string(p.path) + " : " + p.name);
         RegValue now;

@@ -60,8 +60,7 @@ TEST(TableRunners, DataFixesEndAtTheRoomOrAtAnEmptyRow) {
     auto row = [&](const char* name) {
         return RegistryDataFix{1, path.c_str(), name, REG_BINARY, evil, 4, fine, 4};
     };
-    const RegistryDataFix rows[] = {row("A"), row("B"), row("C"),
-                                    RegistryDataFix{}, row("D")};
+    const RegistryDataFix rows[] = {row("A"), row("B"), row("C"), RegistryDataFix{}, row("D")};
     struct Case {
         const char* note;
         uint32_t room;
@@ -74,20 +73,23 @@ TEST(TableRunners, DataFixesEndAtTheRoomOrAtAnEmptyRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        for (const char* name : {"A", "B", "C", "D"}) key.set(name, binaryValue({'e', 'v', 'i', 'l'}));
+        for (const char* name : {"A", "B", "C", "D"})
+            key.set(name, binaryValue({'e', 'v', 'i', 'l'}));
         ScopedProfile threat;
         threat->registryDataFixes = rows;
         threat->registryDataFixCount = c.room;
         LogCapture log;
         EXPECT_EQ(1, runRegistryDataFixes());
         Lines expected;
-        for (const std::string& name : c.fixed) expected.push_back("\"" + path + "\":" + name + " was fixed");
+        for (const std::string& name : c.fixed)
+            expected.push_back("\"" + path + "\":" + name + " was fixed");
         EXPECT_EQ(expected, log.lines());
         for (const char* name : {"A", "B", "C", "D"}) {
             RegValue now;
             key.read(name, now);
             bool wasFixed = std::find(c.fixed.begin(), c.fixed.end(), name) != c.fixed.end();
-            EXPECT_EQ(binaryValue(wasFixed ? Bytes{'f', 'i', 'n', 'e'} : Bytes{'e', 'v', 'i', 'l'}), now)
+            EXPECT_EQ(binaryValue(wasFixed ? Bytes{'f', 'i', 'n', 'e'} : Bytes{'e', 'v', 'i', 'l'}),
+                      now)
                 << name;
         }
     }
