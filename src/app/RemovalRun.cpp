@@ -7,6 +7,7 @@
 #include "app/VersionCaption.h"
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
+#include "services/ServiceRemoval.h"
 #include "ui/AppMessageBox.h"
 
 namespace {
@@ -76,6 +77,9 @@ void RemovalDialog::RemovalRun() {
         }
 
         if (!cancelledAtRestoreWarning) {
+            removeViralServices(1);
+            removeViralServices(2);
+
             setStatus("Procedure completed.");
             OutcomeFacts facts = {};
             facts.threatName = threat.threatName;

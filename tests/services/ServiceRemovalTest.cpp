@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "InstalledService.h"
+#include "SlotOverride.h"
+#include "app/Report.h"
+#include "app/RunState.h"
+#include "platform/LazyCalls.h"
+#include "services/ServiceRemoval.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Binds a test profile whose service table is the given rows.
+class ServiceProfile {
+public:
+    explicit ServiceProfile(std::vector<ServiceFix> rows) : rows_(std::move(rows)) {
+        profile_->serviceFixes = rows_.data();
+        profile_->serviceFixCount = static_cast<uint32_t>(rows_.size());
+    }
+    ThreatProfile& get() { return profile_.get(); }
+
+private:
+    std::vector<ServiceFix> rows_;
+    ScopedProfile profile_;
+};
+
+// What the replaced OpenSCManagerA saw, and how it answers.
+struct ManagerProbe {
+    int opens;
+    DWORD access;
+    DWORD error;  // 0: open the real manager
+};
+ManagerProbe managerProbe;
+
+SC_HANDLE WINAPI probedManager(LPCSTR machine, LPCSTR database, DWORD access) {
+    ++managerProbe.opens;
+    managerProbe.access = access;
+    if (managerProbe.error == 0) return ::OpenSCManagerA(machine, database, access);
+    SetLastError(managerProbe.error);
+    return nullptr;
+}
+
+// Key names that the replaced OpenServiceA was asked for; it refuses them all,
+// so nothing is acted on and each one is logged as inaccessible.
+std::vector<std::string> openedServices;
+
+SC_HANDLE WINAPI refusingOpenService(SC_HANDLE, LPCSTR name, DWORD) {
+    openedServices.push_back(name);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+std::vector<std::string> allServiceNames() {
+    std::vector<std::string> names;
+    SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
+    if (!manager) return names;
+    DWORD needed = 0, count = 0, resume = 0;
+    ::EnumServicesStatusA(manager, 0x3B, SERVICE_STATE_ALL, nullptr, 0, &needed, &count, &resume);
+    std::vector<char> buffer(needed);
+    auto* records = reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data());
+    if (::EnumServicesStatusA(manager, 0x3B, SERVICE_STATE_ALL, records, needed, &needed, &count,
+                              &resume))
+        for (DWORD i = 0; i < count; ++i) names.push_back(records[i].lpServiceName);
+    ::CloseServiceHandle(manager);
+    return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ServiceRemoval, StopsInPassOneAndDeletesInPassTwo) {
+    InstalledService service("RdxRunning", "Remedex Running Probe");
+    ASSERT_TRUE(service.created());
+    ASSERT_TRUE(service.start());
+    ServiceProfile rows({{3, 1, "RdxRunning", 0, nullptr}});
+    runCounters = RunCounters{};
+    LogCapture capture;
+
+    removeViralServices(1);
+    EXPECT_EQ(Lines{"The \"Remedex Running Probe\" service was stopped."}, capture.lines());
+    EXPECT_EQ(1u, runCounters.servicesStopped);
+    EXPECT_EQ(0u, runCounters.servicesRemoved);
+    EXPECT_TRUE(service.waitStopped());
+    EXPECT_TRUE(service.present()) << "pass 1 only stops";
+
+    removeViralServices(2);
+    EXPECT_EQ((Lines{"The \"Remedex Running Probe\" service was stopped.",
+                     "The \"Remedex Running Probe\" service was deleted."}),
+              capture.lines());
+    EXPECT_EQ(1u, runCounters.servicesStopped);
+    EXPECT_EQ(1u, runCounters.servicesRemoved);
+    EXPECT_TRUE(service.waitGone());
+    EXPECT_EQ("", capture.report());
+}
+
+TEST(ServiceRemoval, AnAlreadyStoppedServiceIsSilentInPassOneAndDeletedInPassTwo) {
+    InstalledService service("RdxIdle", "Remedex Idle Probe");
+    ASSERT_TRUE(service.created());
+    ServiceProfile rows({{3, 1, "rdxidle", 0, nullptr}});
+    runCounters = RunCounters{};
+    LogCapture capture;
+
+    removeViralServices(1);
+    EXPECT_EQ(Lines{}, capture.lines());
+    EXPECT_EQ(0u, runCounters.servicesStopped);
+    EXPECT_TRUE(service.present());
+
+    removeViralServices(2);
+    EXPECT_EQ(Lines{"The \"Remedex Idle Probe\" service was deleted."}, capture.lines());
+    EXPECT_EQ(0u, runCounters.servicesStopped);
+    EXPECT_EQ(1u, runCounters.servicesRemoved);
+    EXPECT_TRUE(service.waitGone());
+}
+
+TEST(ServiceRemoval, ARunningServiceThatRefusesToStopIsLeftToTheProcessSweep) {
+    InstalledService service("RdxStubborn", "Remedex Stubborn Probe", "refuse-stop");
+    ASSERT_TRUE(service.created());
+    ASSERT_TRUE(service.start());
+    ServiceProfile rows({{1, 0, "RdxStub", 0, nullptr}});
+    runCounters = RunCounters{};
+    LogCapture capture;
+
+    removeViralServices(1);
+    EXPECT_EQ(Lines{"The \"Remedex Stubborn Probe\" service could not be stopped.  Its process "
+                    "will be terminated."},
+              capture.lines());
+    EXPECT_EQ(0u, runCounters.servicesStopped);
+    removeViralServices(2);
+    EXPECT_EQ(1u, capture.lines().size()) << "a row with pass mask 1 never deletes";
+    EXPECT_TRUE(service.present());
+}
+
+struct MatchCase {
+    const char* note;
+    std::vector<ServiceFix> rows;
+    int pass;
+    std::vector<std::string> opened;  // in any order; "*" stands for every service
+};
+
+TEST(ServiceRemoval, MatchesKeyAndDisplayNamesByTheFirstRowThatActsInThePass) {
+    InstalledService match("RdxMatch", "Remedex Match Probe");
+    InstalledService longer("RdxMatchLonger", "Remedex Match Probe Longer");
+    InstalledService other("RdxOther", "Other Remedex Probe");
+    ASSERT_TRUE(match.created() && longer.created() && other.created());
+    const std::vector<std::string> both = {"RdxMatch", "RdxMatchLonger"};
+
+    const MatchCase cases[] = {
+        {"key prefix in mixed case", {{1, 0, "rDxMaTcH", 0, nullptr}}, 1, both},
+        {"key prefix longer than the name", {{1, 0, "RdxMatchLongest", 0, nullptr}}, 1, {}},
+        {"exact key name in another case", {{2, 1, "RDXMATCH", 0, nullptr}}, 2, {"RdxMatch"}},
+        {"exact key name shorter than any", {{1, 1, "RdxMatc", 0, nullptr}}, 1, {}},
+        {"display-name prefix", {{1, 0, nullptr, 0, "remedex MATCH"}}, 1, both},
+        {"exact display name", {{2, 0, nullptr, 1, "REMEDEX MATCH PROBE"}}, 2, {"RdxMatch"}},
+        {"both patterns must match", {{1, 0, "Rdx", 0, "Other"}}, 1, {"RdxOther"}},
+        {"both patterns null", {{1, 0, nullptr, 0, nullptr}}, 1, {"*"}},
+        {"two matching rows apply once",
+         {{1, 1, "RdxMatch", 0, nullptr}, {3, 0, "Rdx", 0, "Remedex"}},
+         1,
+         both},
+        {"a row for the other pass is passed over",
+         {{2, 1, "RdxMatch", 0, nullptr}, {1, 0, "Rdx", 0, nullptr}},
+         1,
+         {"RdxMatch", "RdxMatchLonger", "RdxOther"}},
+        {"the all-zero row after a real one", {{2, 0, "RdxOther", 0, nullptr}, {}}, 2,
+         {"RdxOther"}},
+    };
+    SlotOverride<decltype(advapi32::OpenServiceA)> seam(advapi32::OpenServiceA,
+                                                        refusingOpenService);
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(c.note);
+        ServiceProfile rows(c.rows);
+        openedServices.clear();
+        LogCapture capture;
+        removeViralServices(c.pass);
+        std::vector<std::string> expected = c.opened;
+        if (expected == std::vector<std::string>{"*"}) expected = allServiceNames();
+        EXPECT_EQ(sorted(expected), sorted(openedServices));
+        EXPECT_EQ(openedServices.size(), capture.lines().size());
+        if (std::find(openedServices.begin(), openedServices.end(), "RdxOther") !=
+            openedServices.end()) {
+            Lines lines = capture.lines();
+            EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                             "Can't access the \"Other Remedex Probe\" service."));
+        }
+    }
+    EXPECT_TRUE(match.present() && longer.present() && other.present());
+}
+
+struct ManagerCase {
+    const char* note;
+    std::vector<ServiceFix> rows;
+    uint32_t handleServices;
+    int pass;
+    DWORD error;
+    int opens;
+    Lines lines;
+};
+
+TEST(ServiceRemoval, OpensTheManagerOnlyForARowOfThePassAndIsSilentWithoutOne) {
+    const Lines noAccess = {"Could not access the service control manager.", ""};
+    const ManagerCase cases[] = {
+        {"the Drevok all-zero row, pass 1", {{}}, 1, 1, 5, 0, {}},
+        {"the Drevok all-zero row, pass 2", {{}}, 1, 2, 5, 0, {}},
+        {"delete-only row in pass 1", {{2, 0, nullptr, 0, nullptr}}, 1, 1, 5, 0, {}},
+        {"stop-only row in pass 2", {{1, 0, nullptr, 0, nullptr}}, 1, 2, 5, 0, {}},
+        {"services switched off", {{3, 0, nullptr, 0, nullptr}}, 0, 1, 5, 0, {}},
+        {"pass 0", {{3, 0, nullptr, 0, nullptr}}, 1, 0, 5, 0, {}},
+        {"no manager on this platform", {{1, 0, nullptr, 0, nullptr}}, 1, 1, 120, 1, {}},
+        {"manager refused", {{0, 0, nullptr, 0, nullptr}, {1, 0, nullptr, 0, nullptr}}, 1, 1, 5,
+         1, noAccess},
+        {"manager failed otherwise", {{2, 0, nullptr, 0, nullptr}}, 1, 2, 1115, 1, noAccess},
+    };
+    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA,
+                                                          probedManager);
+    for (const ManagerCase& c : cases) {
+        SCOPED_TRACE(c.note);
+        ServiceProfile rows(c.rows);
+        rows.get().handleServices = c.handleServices;
+        managerProbe = {0, 0, c.error};
+        runCounters = RunCounters{};
+        LogCapture capture;
+        removeViralServices(c.pass);
+        EXPECT_EQ(c.opens, managerProbe.opens);
+        if (c.opens) {
+            EXPECT_EQ(0x10004u, managerProbe.access);
+        }
+        EXPECT_EQ(c.lines, capture.lines());
+        EXPECT_EQ("", capture.report());
+    }
+}
+
+TEST(ServiceRemoval, TheDrevokProfileLeavesTheManagerClosed) {
+    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA,
+                                                          probedManager);
+    managerProbe = {0, 0, 5};
+    bindProfile(nullptr);
+    LogCapture capture;
+    removeViralServices(1);
+    removeViralServices(2);
+    EXPECT_EQ(0, managerProbe.opens);
+    EXPECT_EQ(Lines{}, capture.lines());
+}
+
+struct ReportCase {
+    const char* note;
+    bool handleServices;
+    uint32_t stopped;
+    uint32_t removed;
+    std::vector<std::string> serviceLines;
+};
+
+TEST(ServiceRemoval, ReportShowsOnlyNonZeroServiceTalliesWhenServicesAreHandled) {
+    const ReportCase cases[] = {
+        {"both", true, 2, 1,
+         {"The number of viral services terminated: 2", "The number of viral services removed: 1"}},
+        {"only removed", true, 0, 3, {"The number of viral services removed: 3"}},
+        {"only stopped", true, 4, 0, {"The number of viral services terminated: 4"}},
+        {"none", true, 0, 0, {}},
+        {"services not handled", false, 2, 1, {}},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.note);
+        OutcomeFacts facts = {};
+        facts.threatName = "Trojan.Drevok";
+        facts.handleServices = c.handleServices;
+        facts.counters.filesDeleted = 1;
+        facts.counters.servicesStopped = c.stopped;
+        facts.counters.servicesRemoved = c.removed;
+        LogCapture capture;
+        reportOutcome(facts);
+        std::vector<std::string> serviceLines;
+        for (const std::string& line : capture.lines())
+            if (line.find("viral services") != std::string::npos) serviceLines.push_back(line);
+        EXPECT_EQ(c.serviceLines, serviceLines);
+    }
+}
+
+}  // namespace
