@@ -24,10 +24,10 @@ public:
     // Waits until the manager no longer knows the service (a deleted service
     // goes once its process has ended); false if it stays.
     bool waitGone();
-
-private:
+    // The current state as the manager reports it (0 when it cannot say).
     DWORD state();
 
+private:
     std::string name_;
     bool created_ = false;
 };

@@ -120,22 +120,59 @@ TEST(ServiceRemoval, AnAlreadyStoppedServiceIsSilentInPassOneAndDeletedInPassTwo
     EXPECT_TRUE(service.waitGone());
 }
 
-TEST(ServiceRemoval, ARunningServiceThatRefusesToStopIsLeftToTheProcessSweep) {
-    InstalledService service("RdxStubborn", "Remedex Stubborn Probe", "refuse-stop");
-    ASSERT_TRUE(service.created());
-    ASSERT_TRUE(service.start());
-    ServiceProfile rows({{1, 0, "RdxStub", 0, nullptr}});
-    runCounters = RunCounters{};
-    LogCapture capture;
+// After a failed stop request Windows leaves the service's current status in the
+// caller's record; Wine 8 leaves whatever its server had in memory there. In its
+// place the test puts the state that the real manager reports for the service.
+DWORD stateAfterFailedStop;
 
-    removeViralServices(1);
-    EXPECT_EQ(Lines{"The \"Remedex Stubborn Probe\" service could not be stopped.  Its process "
-                    "will be terminated."},
-              capture.lines());
-    EXPECT_EQ(0u, runCounters.servicesStopped);
-    removeViralServices(2);
-    EXPECT_EQ(1u, capture.lines().size()) << "a row with pass mask 1 never deletes";
-    EXPECT_TRUE(service.present());
+BOOL WINAPI windowsLikeControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
+    if (::ControlService(service, control, status)) return TRUE;
+    DWORD error = GetLastError();
+    *status = SERVICE_STATUS{};
+    status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status->dwCurrentState = stateAfterFailedStop;
+    SetLastError(error);
+    return FALSE;
+}
+
+struct FailedStopCase {
+    const char* note;
+    const char* serviceName;
+    const char* fixtureArgument;
+    int passes;
+    Lines lines;
+    uint32_t stopped;
+};
+
+TEST(ServiceRemoval, AFailedStopSpeaksOnlyWhenTheServiceIsNeitherStoppedNorStopping) {
+    const FailedStopCase cases[] = {
+        {"refuses the request while running", "RdxStubbornRefusing", "refuse-stop", 1,
+         {"The \"Remedex Stubborn Probe\" service could not be stopped.  Its process will be "
+          "terminated."},
+         0},
+        {"asked again while it stays stopping", "RdxStubbornStalling", "stall-stop", 2,
+         {"The \"Remedex Stubborn Probe\" service was stopped."}, 1},
+    };
+    SlotOverride<decltype(advapi32::ControlService)> seam(advapi32::ControlService,
+                                                          windowsLikeControlService);
+    for (const FailedStopCase& c : cases) {
+        SCOPED_TRACE(c.note);
+        InstalledService service(c.serviceName, "Remedex Stubborn Probe", c.fixtureArgument);
+        ASSERT_TRUE(service.created());
+        ASSERT_TRUE(service.start());
+        ServiceProfile rows({{1, 0, "RdxStub", 0, nullptr}});
+        runCounters = RunCounters{};
+        LogCapture capture;
+        for (int pass = 0; pass < c.passes; ++pass) {
+            stateAfterFailedStop = service.state();
+            removeViralServices(1);
+        }
+        EXPECT_EQ(c.lines, capture.lines());
+        EXPECT_EQ(c.stopped, runCounters.servicesStopped);
+        removeViralServices(2);
+        EXPECT_EQ(c.lines, capture.lines()) << "a row with pass mask 1 never deletes";
+        EXPECT_TRUE(service.present());
+    }
 }
 
 struct MatchCase {
@@ -247,6 +284,94 @@ TEST(ServiceRemoval, TheDrevokProfileLeavesTheManagerClosed) {
     removeViralServices(2);
     EXPECT_EQ(0, managerProbe.opens);
     EXPECT_EQ(Lines{}, capture.lines());
+}
+
+// Forwarding replacements that count what the removal acquires and releases,
+// and fail where the case asks.
+struct FailurePlan {
+    int failingEnumCall;  // 1 or 2; 0: none
+    bool failAllocation;
+    DWORD deleteError;  // 0: delete for real
+    int enumCalls;
+    int allocations;
+    int frees;
+    int closes;
+};
+FailurePlan plan;
+
+BOOL WINAPI plannedEnum(SC_HANDLE manager, DWORD type, DWORD state, ENUM_SERVICE_STATUSA* records,
+                        DWORD size, DWORD* needed, DWORD* count, DWORD* resume) {
+    if (++plan.enumCalls == plan.failingEnumCall) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return ::EnumServicesStatusA(manager, type, state, records, size, needed, count, resume);
+}
+HLOCAL WINAPI plannedAlloc(UINT flags, SIZE_T bytes) {
+    ++plan.allocations;
+    if (!plan.failAllocation) return ::LocalAlloc(flags, bytes);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+HLOCAL WINAPI countedFree(HLOCAL memory) {
+    ++plan.frees;
+    return ::LocalFree(memory);
+}
+BOOL WINAPI countedClose(SC_HANDLE handle) {
+    ++plan.closes;
+    return ::CloseServiceHandle(handle);
+}
+BOOL WINAPI plannedDelete(SC_HANDLE service) {
+    if (plan.deleteError == 0) return ::DeleteService(service);
+    SetLastError(plan.deleteError);
+    return FALSE;
+}
+
+struct FailureCase {
+    const char* note;
+    FailurePlan plan;
+    Lines lines;
+    int allocations;
+    int closes;
+};
+
+TEST(ServiceRemoval, FailuresReleaseWhatWasAcquiredAndSpeakOnlyForDeniedDeletion) {
+    InstalledService service("RdxFailing", "Remedex Failing Probe");
+    ASSERT_TRUE(service.created());
+    const FailureCase cases[] = {
+        {"sizing the list fails", {1, false, 0, 0, 0, 0, 0}, {}, 0, 1},
+        {"no memory for the list", {0, true, 0, 0, 0, 0, 0}, {}, 1, 1},
+        {"reading the list fails", {2, false, 0, 0, 0, 0, 0}, {}, 1, 1},
+        {"deletion denied",
+         {0, false, ERROR_ACCESS_DENIED, 0, 0, 0, 0},
+         {"Insufficient privileges to delete the \"Remedex Failing Probe\"."},
+         1,
+         2},
+        {"deletion fails otherwise", {0, false, ERROR_SERVICE_MARKED_FOR_DELETE, 0, 0, 0, 0}, {}, 1,
+         2},
+    };
+    SlotOverride<decltype(advapi32::EnumServicesStatusA)> enumSeam(advapi32::EnumServicesStatusA,
+                                                                   plannedEnum);
+    SlotOverride<decltype(kernel32::LocalAlloc)> allocSeam(kernel32::LocalAlloc, plannedAlloc);
+    SlotOverride<decltype(kernel32::LocalFree)> freeSeam(kernel32::LocalFree, countedFree);
+    SlotOverride<decltype(advapi32::CloseServiceHandle)> closeSeam(advapi32::CloseServiceHandle,
+                                                                   countedClose);
+    SlotOverride<decltype(advapi32::DeleteService)> deleteSeam(advapi32::DeleteService,
+                                                               plannedDelete);
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.note);
+        ServiceProfile rows({{2, 1, "RdxFailing", 0, nullptr}});
+        plan = c.plan;
+        runCounters = RunCounters{};
+        LogCapture capture;
+        removeViralServices(2);
+        EXPECT_EQ(c.lines, capture.lines());
+        EXPECT_EQ(0u, runCounters.servicesRemoved);
+        EXPECT_EQ(c.allocations, plan.allocations);
+        EXPECT_EQ(plan.allocations - (c.plan.failAllocation ? 1 : 0), plan.frees);
+        EXPECT_EQ(c.closes, plan.closes);
+    }
+    EXPECT_TRUE(service.present());
 }
 
 struct ReportCase {
