@@ -69,15 +69,15 @@ void removeViralServices(int pass) {
     DWORD needed = 0;
     DWORD count = 0;
     DWORD resume = 0;
-    if (!advapi32::EnumServicesStatusA(manager.get(), kEnumeratedTypes, SERVICE_STATE_ALL,
-                                       nullptr, 0, &needed, &count, &resume) &&
+    if (!advapi32::EnumServicesStatusA(manager.get(), kEnumeratedTypes, SERVICE_STATE_ALL, nullptr,
+                                       0, &needed, &count, &resume) &&
         kernel32::GetLastError() != ERROR_MORE_DATA)
         return;
     UniqueLazyLocal buffer(kernel32::LocalAlloc(LMEM_FIXED, needed));
     if (!buffer) return;
     auto* records = static_cast<ENUM_SERVICE_STATUSA*>(buffer.get());
-    if (!advapi32::EnumServicesStatusA(manager.get(), kEnumeratedTypes, SERVICE_STATE_ALL,
-                                       records, needed, &needed, &count, &resume))
+    if (!advapi32::EnumServicesStatusA(manager.get(), kEnumeratedTypes, SERVICE_STATE_ALL, records,
+                                       needed, &needed, &count, &resume))
         return;
     for (DWORD i = 0; i < count; ++i) treatService(manager.get(), records[i], pass);
 }

@@ -39,8 +39,7 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 TEST(FullRunServices, TheDrevokServiceTableNeverOpensTheManager) {
-    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA,
-                                                          countedManager);
+    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA, countedManager);
     ScopedProfile threat;
     ASSERT_EQ(drevokProfile.serviceFixes, threat->serviceFixes);
     managerOpens = 0;
@@ -57,8 +56,7 @@ TEST(FullRunServices, TheRunStopsBeforeItDeletes) {
     ScopedProfile threat;
     threat->serviceFixes = rows;
     threat->serviceFixCount = 1;
-    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA,
-                                                          countedManager);
+    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA, countedManager);
     managerOpens = 0;
     runCounters = RunCounters{};
     std::vector<std::string> lines = silentRun(threat.get());

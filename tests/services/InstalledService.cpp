@@ -26,8 +26,7 @@ ScHandle openManager() { return ScHandle(OpenSCManagerA(nullptr, nullptr, SC_MAN
 
 }  // namespace
 
-InstalledService::InstalledService(const char* name, const char* displayName,
-                                   const char* arguments)
+InstalledService::InstalledService(const char* name, const char* displayName, const char* arguments)
     : name_(name) {
     ScHandle manager = openManager();
     if (!manager) return;

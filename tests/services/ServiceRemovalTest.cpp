@@ -146,12 +146,19 @@ struct FailedStopCase {
 
 TEST(ServiceRemoval, AFailedStopSpeaksOnlyWhenTheServiceIsNeitherStoppedNorStopping) {
     const FailedStopCase cases[] = {
-        {"refuses the request while running", "RdxStubbornRefusing", "refuse-stop", 1,
+        {"refuses the request while running",
+         "RdxStubbornRefusing",
+         "refuse-stop",
+         1,
          {"The \"Remedex Stubborn Probe\" service could not be stopped.  Its process will be "
           "terminated."},
          0},
-        {"asked again while it stays stopping", "RdxStubbornStalling", "stall-stop", 2,
-         {"The \"Remedex Stubborn Probe\" service was stopped."}, 1},
+        {"asked again while it stays stopping",
+         "RdxStubbornStalling",
+         "stall-stop",
+         2,
+         {"The \"Remedex Stubborn Probe\" service was stopped."},
+         1},
     };
     SlotOverride<decltype(advapi32::ControlService)> seam(advapi32::ControlService,
                                                           windowsLikeControlService);
@@ -206,7 +213,9 @@ TEST(ServiceRemoval, MatchesKeyAndDisplayNamesByTheFirstRowThatActsInThePass) {
          {{2, 1, "RdxMatch", 0, nullptr}, {1, 0, "Rdx", 0, nullptr}},
          1,
          {"RdxMatch", "RdxMatchLonger", "RdxOther"}},
-        {"the all-zero row after a real one", {{2, 0, "RdxOther", 0, nullptr}, {}}, 2,
+        {"the all-zero row after a real one",
+         {{2, 0, "RdxOther", 0, nullptr}, {}},
+         2,
          {"RdxOther"}},
     };
     SlotOverride<decltype(advapi32::OpenServiceA)> seam(advapi32::OpenServiceA,
@@ -251,12 +260,16 @@ TEST(ServiceRemoval, OpensTheManagerOnlyForARowOfThePassAndIsSilentWithoutOne) {
         {"services switched off", {{3, 0, nullptr, 0, nullptr}}, 0, 1, 5, 0, {}},
         {"pass 0", {{3, 0, nullptr, 0, nullptr}}, 1, 0, 5, 0, {}},
         {"no manager on this platform", {{1, 0, nullptr, 0, nullptr}}, 1, 1, 120, 1, {}},
-        {"manager refused", {{0, 0, nullptr, 0, nullptr}, {1, 0, nullptr, 0, nullptr}}, 1, 1, 5,
-         1, noAccess},
+        {"manager refused",
+         {{0, 0, nullptr, 0, nullptr}, {1, 0, nullptr, 0, nullptr}},
+         1,
+         1,
+         5,
+         1,
+         noAccess},
         {"manager failed otherwise", {{2, 0, nullptr, 0, nullptr}}, 1, 2, 1115, 1, noAccess},
     };
-    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA,
-                                                          probedManager);
+    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA, probedManager);
     for (const ManagerCase& c : cases) {
         SCOPED_TRACE(c.note);
         ServiceProfile rows(c.rows);
@@ -275,8 +288,7 @@ TEST(ServiceRemoval, OpensTheManagerOnlyForARowOfThePassAndIsSilentWithoutOne) {
 }
 
 TEST(ServiceRemoval, TheDrevokProfileLeavesTheManagerClosed) {
-    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA,
-                                                          probedManager);
+    SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA, probedManager);
     managerProbe = {0, 0, 5};
     bindProfile(nullptr);
     LogCapture capture;
@@ -347,7 +359,10 @@ TEST(ServiceRemoval, FailuresReleaseWhatWasAcquiredAndSpeakOnlyForDeniedDeletion
          {"Insufficient privileges to delete the \"Remedex Failing Probe\"."},
          1,
          2},
-        {"deletion fails otherwise", {0, false, ERROR_SERVICE_MARKED_FOR_DELETE, 0, 0, 0, 0}, {}, 1,
+        {"deletion fails otherwise",
+         {0, false, ERROR_SERVICE_MARKED_FOR_DELETE, 0, 0, 0, 0},
+         {},
+         1,
          2},
     };
     SlotOverride<decltype(advapi32::EnumServicesStatusA)> enumSeam(advapi32::EnumServicesStatusA,
@@ -384,7 +399,10 @@ struct ReportCase {
 
 TEST(ServiceRemoval, ReportShowsOnlyNonZeroServiceTalliesWhenServicesAreHandled) {
     const ReportCase cases[] = {
-        {"both", true, 2, 1,
+        {"both",
+         true,
+         2,
+         1,
          {"The number of viral services terminated: 2", "The number of viral services removed: 1"}},
         {"only removed", true, 0, 3, {"The number of viral services removed: 3"}},
         {"only stopped", true, 4, 0, {"The number of viral services terminated: 4"}},
