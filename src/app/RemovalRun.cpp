@@ -8,6 +8,7 @@
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
 #include "registry/TableRunners.h"
+#include "services/ServiceRemoval.h"
 #include "ui/AppMessageBox.h"
 
 namespace {
@@ -77,6 +78,8 @@ void RemovalDialog::RemovalRun() {
         }
 
         if (!cancelledAtRestoreWarning) {
+            removeViralServices(1);
+            removeViralServices(2);
             if (fixRegistry == 1) {
                 runDnsValueFixes();
                 runProxyValueFixes();
