@@ -6,6 +6,7 @@
 #include "app/RunState.h"
 #include "app/VersionCaption.h"
 #include "platform/PlatformInfo.h"
+#include "platform/Privileges.h"
 #include "profile/ActiveProfile.h"
 #include "ui/AppMessageBox.h"
 
@@ -47,6 +48,22 @@ bool restoreCheckApplies() {
     return !runOptions.silentMode && profile().checkSystemRestore == 1 && platformInfo.isWinME == 1;
 }
 
+// The rights check where the profile asks for it (NT only); false when the run
+// must stop, with the two rights lines reported.
+bool verifyPrivileges(const ThreatProfile& threat) {
+    if (threat.verifyAdminRights != 1) {
+        if (platformInfo.isNT) enableDebugPrivilege();
+        return true;
+    }
+    DWORD isAdmin = 0;
+    checkAdministrator(&isAdmin);
+    setStatus("verifying privileges...");
+    if (!platformInfo.isNT || (enableDebugPrivilege() && isAdmin)) return true;
+    reportMessage("You do not have Administrator rights to run the tool.");
+    reportMessage("Please contact your Network Administrator for more information.");
+    return false;
+}
+
 }  // namespace
 
 void RemovalDialog::RemovalRun() {
@@ -76,19 +93,24 @@ void RemovalDialog::RemovalRun() {
         }
 
         if (!cancelledAtRestoreWarning) {
-            setStatus("Procedure completed.");
-            OutcomeFacts facts = {};
-            facts.threatName = threat.threatName;
-            if (traceSum(runCounters) != 0) runCounters.threatFound = 1;
-            facts.counters = runCounters;
-            facts.restoreWarningAccepted = restoreWarningAccepted;
-            facts.isNT = platformInfo.isNT != 0;
-            facts.isNT4 = platformInfo.isNT4 != 0;
-            facts.sweepThreads = threat.sweepThreads != 0;
-            facts.handleServices = threat.handleServices != 0;
-            facts.fixGuestAccount = threat.fixGuestAccount != 0;
-            facts.sharesSecuring = fixShares != 0 || deleteAdminShares != 0;
-            finalIcon = reportOutcome(facts);
+            setStatus("verifying privileges");
+            if (verifyPrivileges(threat)) {
+                setStatus("Procedure completed.");
+                OutcomeFacts facts = {};
+                facts.threatName = threat.threatName;
+                if (traceSum(runCounters) != 0) runCounters.threatFound = 1;
+                facts.counters = runCounters;
+                facts.restoreWarningAccepted = restoreWarningAccepted;
+                facts.isNT = platformInfo.isNT != 0;
+                facts.isNT4 = platformInfo.isNT4 != 0;
+                facts.sweepThreads = threat.sweepThreads != 0;
+                facts.handleServices = threat.handleServices != 0;
+                facts.fixGuestAccount = threat.fixGuestAccount != 0;
+                facts.sharesSecuring = fixShares != 0 || deleteAdminShares != 0;
+                finalIcon = reportOutcome(facts);
+            } else {
+                finalIcon = MB_ICONWARNING;
+            }
 
             if (runOptions.silentMode) {
                 logMessage("The tool was executed in silent mode.\r\n");
@@ -134,5 +156,6 @@ void RemovalDialog::reboot() {
     setStatus("initiating shutdown");
     logMessage("The tool initiated a system reboot.");
     flushLog();
+    if (platformInfo.isNT) enableShutdownPrivilege();
     ExitWindowsEx(EWX_REBOOT, 0x13);
 }
