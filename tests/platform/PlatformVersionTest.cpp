@@ -32,7 +32,7 @@ const VersionRow kRows[] = {
     {"win2k", 2, 5, 0, {1, 0, 1, 0, 0, 0, 0, 0}, 1, Routine::NotImplemented},
     {"winxp", 2, 5, 1, {1, 0, 0, 1, 0, 0, 0, 0}, 1, Routine::NotImplemented},
     {"win2003", 2, 5, 2, {1, 0, 0, 0, 0, 0, 0, 0}, 0, Routine::NotImplemented},
-    {"win10", 2, 10, 0, {1, 0, 0, 0, 0, 0, 0, 0}, 0, Routine::NotImplemented},
+    {"win10", 2, 6, 2, {1, 0, 0, 0, 0, 0, 0, 0}, 0, Routine::NotImplemented},
 };
 
 std::string wineVersionSetting() {
