@@ -6,8 +6,8 @@
 #include "platform/Win9xHandleTable.h"
 
 // OpenThread for Windows 95 and 98, whose KERNEL32 lacks it: the thread and
-// process identifiers there are kernel object addresses XORed with a
-// per-boot obfuscator, so the routine decodes them and adds a handle-table
+// process identifiers there are kernel object addresses XORed with the
+// kernel's obfuscator, so the routine decodes them and adds a handle-table
 // entry itself.
 namespace win9x {
 
