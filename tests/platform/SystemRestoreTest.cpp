@@ -38,6 +38,25 @@ const DWORD kBoxWait = 60000;
 const char kAcceptedAdvice[] = "are strongly advised to disable the System Restore option.";
 const char kSafeModeAdvice[] = "Please boot into Safe mode and run this tool again.";
 
+BOOL CALLBACK findIcon(HWND child, LPARAM found) {
+    char name[16] = {};
+    GetClassNameA(child, name, sizeof(name));
+    if (lstrcmpiA(name, "Static") == 0 &&
+        (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+        SendMessageA(child, STM_GETICON, 0, 0) != 0) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Whether the box shows an icon.
+bool showsIcon(HWND box) {
+    bool found = false;
+    EnumChildWindows(box, findIcon, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 void setRestoreValue(const char* value) {
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRestoreKey, 0, nullptr, 0,
@@ -88,6 +107,7 @@ TEST_F(RestoreRun, EnabledRestoreWarnsAndCancelEndsWithoutReport) {
     EXPECT_EQ("restore_run", windowText(warning));
     EXPECT_NE(nullptr, GetDlgItem(warning, IDOK));
     EXPECT_NE(nullptr, GetDlgItem(warning, IDCANCEL));
+    EXPECT_FALSE(showsIcon(warning));
     answer(warning, IDCANCEL);
     expectEnd();
     // The log was created before the warning and holds nothing: no remediation, no report.
@@ -127,6 +147,7 @@ TEST_F(RestoreRun, DisabledRestoreRemindsAfterTheReport) {
     EXPECT_EQ(kReminder, messageBoxText(reminder));
     EXPECT_EQ("restore_run", windowText(reminder));
     EXPECT_EQ(nullptr, GetDlgItem(reminder, IDCANCEL));
+    EXPECT_TRUE(showsIcon(reminder));
     answer(reminder, IDOK);
     expectEnd();
 }
