@@ -10,6 +10,7 @@
 #include "process/NativeLists.h"
 #include "process/SnapshotPlatform.h"
 #include "process/ToolhelpLists.h"
+#include "support/SlotOverride.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ TEST(NativeProcessList, GrowsItsBufferAfterALengthMismatch) {
     } rows[] = {{0, {32768, 65536, 98304}}, {98304, {32768, 98304}}, {1000, {32768, 65536, 98304}}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reported);
-        ScopedSlot<QueryRoutine> seam(ntdll::NtQuerySystemInformation, shortQuery);
-        realQuery = seam.original();
+        realQuery = ntdll::NtQuerySystemInformation;
+        SlotOverride<QueryRoutine> seam(ntdll::NtQuerySystemInformation, shortQuery);
         askedSizes.clear();
         reportedLength = row.reported;
         OwnedList<ProcessEntry> list(buildNativeProcessList());
@@ -70,8 +71,8 @@ TEST(NativeProcessList, TheIdleProcessHasANameButNoPathModulesOrThreads) {
     ASSERT_TRUE(refreshSnapshotPlatform());
     OwnedList<ProcessEntry> bound(buildNativeProcessList());
     ASSERT_TRUE(bound);
-    ScopedSlot<QueryRoutine> seam(ntdll::NtQuerySystemInformation, queryWithIdle);
-    realQuery = seam.original();
+    realQuery = ntdll::NtQuerySystemInformation;
+    SlotOverride<QueryRoutine> seam(ntdll::NtQuerySystemInformation, queryWithIdle);
     OwnedList<ProcessEntry> list(buildNativeProcessList());
     ASSERT_TRUE(list);
     EXPECT_EQ(bound->count() + 1, list->count());

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 #include "process/SnapshotCursor.h"
 #include "support/LabFiles.h"
@@ -19,19 +18,3 @@ bool seekProcess(ProcessEntry* list, uint32_t processId);
 
 // The profile's body pattern, decoded only in this process's memory.
 std::string decodedBodyPattern();
-
-// Replaces one lazily bound slot for the guard's lifetime. The slot must be
-// bound already, or its binder would overwrite the replacement.
-template <typename Fn>
-class ScopedSlot {
-public:
-    ScopedSlot(Fn& slot, Fn replacement) : slot_(slot), saved_(slot) { slot_ = replacement; }
-    ~ScopedSlot() { slot_ = saved_; }
-    ScopedSlot(const ScopedSlot&) = delete;
-    ScopedSlot& operator=(const ScopedSlot&) = delete;
-    Fn original() const { return saved_; }
-
-private:
-    Fn& slot_;
-    Fn saved_;
-};

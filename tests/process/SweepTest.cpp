@@ -9,6 +9,7 @@
 #include "process/ThreadControl.h"
 #include "process/ViralSweep.h"
 #include "support/LogCapture.h"
+#include "support/SlotOverride.h"
 
 namespace {
 
@@ -113,12 +114,12 @@ TEST(ViralSweep, FallsBackToSuspendingAndLogsTheOutcome) {
         RunCounters before = runCounters;
         LogCapture capture;
         {
-            ScopedSlot<TerminateRoutine> terminate(
+            SlotOverride<TerminateRoutine> terminate(
                 kernel32::TerminateProcess,
                 row.refuseTerminate ? refusedTerminate : kernel32::TerminateProcess);
-            ScopedSlot<OpenThreadRoutine> open(kernel32::OpenThread, row.refuseOpenThread
-                                                                         ? refusedOpenThread
-                                                                         : kernel32::OpenThread);
+            SlotOverride<OpenThreadRoutine> open(kernel32::OpenThread, row.refuseOpenThread
+                                                                           ? refusedOpenThread
+                                                                           : kernel32::OpenThread);
             EXPECT_TRUE(sweepViralProcesses());
         }
         EXPECT_EQ(std::vector<std::string>{row.line}, capture.lines());
@@ -225,8 +226,8 @@ TEST(SignatureMatch, ReadsOnlyWholeWindowsAndPlacesThemByTheRules) {
     ASSERT_TRUE(list);
     ASSERT_TRUE(seekProcess(list.get(), GetCurrentProcessId()));
     kernel32::ReadProcessMemory(GetCurrentProcess(), &at, &at, 0, nullptr);  // binds the slot
-    ScopedSlot<ReadRoutine> seam(kernel32::ReadProcessMemory, pageBoundedRead);
-    realRead = seam.original();
+    realRead = kernel32::ReadProcessMemory;
+    SlotOverride<ReadRoutine> seam(kernel32::ReadProcessMemory, pageBoundedRead);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         unmappedFrom = row.unmappedFrom;

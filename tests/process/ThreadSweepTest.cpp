@@ -11,6 +11,7 @@
 #include "process/ThreadControl.h"
 #include "process/ViralSweep.h"
 #include "support/LogCapture.h"
+#include "support/SlotOverride.h"
 
 namespace {
 
@@ -139,11 +140,11 @@ TEST(ThreadSweep, FallsBackToSuspendingTheThreadAndLogsTheOutcome) {
         RunCounters before = runCounters;
         LogCapture capture;
         {
-            ScopedSlot<TerminateRoutine> terminate(kernel32::TerminateThread, refusedTerminate);
-            ScopedSlot<OpenThreadRoutine> open(kernel32::OpenThread, row.refuseFullOpen
-                                                                         ? openThreadButNotFully
-                                                                         : kernel32::OpenThread);
-            realOpenThread = open.original();
+            SlotOverride<TerminateRoutine> terminate(kernel32::TerminateThread, refusedTerminate);
+            realOpenThread = kernel32::OpenThread;
+            SlotOverride<OpenThreadRoutine> open(kernel32::OpenThread, row.refuseFullOpen
+                                                                           ? openThreadButNotFully
+                                                                           : kernel32::OpenThread);
             EXPECT_TRUE(sweepViralProcesses());
         }
         EXPECT_EQ(std::vector<std::string>{threadLine(fixture.threadId, row.outcome)},

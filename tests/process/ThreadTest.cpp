@@ -12,6 +12,7 @@
 #include "process/StackOffsets.h"
 #include "process/ThreadControl.h"
 #include "process/ToolhelpLists.h"
+#include "support/SlotOverride.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ TEST(TokenPrivilege, SwitchesOnlyWhenTheStateDiffers) {
         OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened));
     UniqueHandle token(opened);
     ASSERT_TRUE(setTokenPrivilege(token.get(), "SeShutdownPrivilege", true, nullptr));
-    ScopedSlot<AdjustRoutine> seam(advapi32::AdjustTokenPrivileges, countingAdjust);
-    realAdjust = seam.original();
+    realAdjust = advapi32::AdjustTokenPrivileges;
+    SlotOverride<AdjustRoutine> seam(advapi32::AdjustTokenPrivileges, countingAdjust);
     const struct {
         const char* privilege;
         bool enable;
@@ -279,8 +280,8 @@ TEST(NativeThreadList, TrustsTheSystemsStartAddressFromOneMebibyteUp) {
     ASSERT_TRUE(seekThread(threads.get(), worker.id));
     const uint32_t routine = reinterpret_cast<uint32_t>(&Worker::routine);
     ASSERT_EQ(routine, threads->startAddress());  // binds the slot
-    ScopedSlot<ThreadQuery> seam(ntdll::NtQueryInformationThread, chosenStartAddress);
-    realThreadQuery = seam.original();
+    realThreadQuery = ntdll::NtQueryInformationThread;
+    SlotOverride<ThreadQuery> seam(ntdll::NtQueryInformationThread, chosenStartAddress);
     const struct {
         uint32_t answered, expected;
     } rows[] = {
