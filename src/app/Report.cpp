@@ -27,7 +27,8 @@ void reportUndeletable(const OutcomeFacts& f) {
     }
     reportMessage("Files that could not be repaired or deleted by this tool must be removed");
     reportMessage("manually. Check the log file for a list of files that could not be deleted.");
-    reportMessage("If you need more information to assist you in performing any of the above tasks,");
+    reportMessage(
+        "If you need more information to assist you in performing any of the above tasks,");
     reportMessage("you may search our Knowledge Base at");
     reportMessage("%s", kKnowledgeBaseAddress);
 }

@@ -3,8 +3,8 @@
 #include "platform/LazyFallbacks.h"
 
 // Each slot starts at its binder; see LazyCallTable.h.
-#define LAZY_SLOT(TABLE, NAME, FALLBACK)                                                     \
-    const LazyEntry NAME##Entry{TABLE, #NAME, FALLBACK};                                   \
+#define LAZY_SLOT(TABLE, NAME, FALLBACK)                 \
+    const LazyEntry NAME##Entry{TABLE, #NAME, FALLBACK}; \
     decltype(NAME) NAME = LazyBinder<decltype(NAME), &NAME, &NAME##Entry>::call
 
 namespace advapi32 {

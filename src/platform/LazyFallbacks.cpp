@@ -36,19 +36,9 @@ HANDLE WINAPI toolhelpSnapshotNotImplemented(DWORD, DWORD) {
 
 }  // namespace
 
-FARPROC getTokenInformationFallback() {
-    return asFarproc(&tokenInformationNotImplemented);
-}
-FARPROC openProcessTokenFallback() {
-    return asFarproc(&processTokenNotImplemented);
-}
-FARPROC openThreadTokenFallback() {
-    return asFarproc(&threadTokenNotImplemented);
-}
-FARPROC openSCManagerFallback() {
-    return asFarproc(&serviceManagerNotImplemented);
-}
-FARPROC createToolhelpSnapshotFallback() {
-    return asFarproc(&toolhelpSnapshotNotImplemented);
-}
+FARPROC getTokenInformationFallback() { return asFarproc(&tokenInformationNotImplemented); }
+FARPROC openProcessTokenFallback() { return asFarproc(&processTokenNotImplemented); }
+FARPROC openThreadTokenFallback() { return asFarproc(&threadTokenNotImplemented); }
+FARPROC openSCManagerFallback() { return asFarproc(&serviceManagerNotImplemented); }
+FARPROC createToolhelpSnapshotFallback() { return asFarproc(&toolhelpSnapshotNotImplemented); }
 FARPROC openThreadFallback() { return chooseOpenThreadRoutine(); }

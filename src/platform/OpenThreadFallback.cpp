@@ -24,8 +24,7 @@ FARPROC chooseOpenThreadRoutine() {
     try {
         OSVERSIONINFOA version = {};
         version.dwOSVersionInfoSize = sizeof(version);
-        if (!kernel32::GetVersionExA(&version))
-            return asFarproc(&openThreadNotImplemented);
+        if (!kernel32::GetVersionExA(&version)) return asFarproc(&openThreadNotImplemented);
         if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && version.dwMinorVersion < 90) {
             if (win9x::prepareOpenThread()) return asFarproc(&win9x::openThread);
             return asFarproc(&openThreadNotImplemented);

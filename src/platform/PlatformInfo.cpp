@@ -30,17 +30,17 @@ int identifyPlatform() {
     if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && version.dwMajorVersion == 4) {
         platformInfo.is9x = 1;
         switch (version.dwMinorVersion) {
-        case 0:
-            platformInfo.isWin95 = 1;
-            return 1;
-        case 10:
-            platformInfo.isWin98 = 1;
-            return 1;
-        case 90:
-            platformInfo.isWinME = 1;
-            return 1;
-        default:
-            return 0;
+            case 0:
+                platformInfo.isWin95 = 1;
+                return 1;
+            case 10:
+                platformInfo.isWin98 = 1;
+                return 1;
+            case 90:
+                platformInfo.isWinME = 1;
+                return 1;
+            default:
+                return 0;
         }
     }
     return 0;

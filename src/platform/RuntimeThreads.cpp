@@ -4,7 +4,6 @@
 // Windows 95 and NT 4.0 lack, which would stop the loader; the program's image
 // defines them here instead, over calls that every supported Windows has.
 #include <windows.h>
-
 #include <pthread.h>
 
 namespace {

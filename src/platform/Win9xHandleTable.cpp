@@ -35,9 +35,9 @@ HANDLE addThreadHandle(uint8_t* processObject, uint8_t* threadObject, DWORD acce
 
     if (index >= capacity) {
         DWORD newCapacity = capacity + kTableGrowth;
-        void* grown = reallocate(kReallocationFlags, table,
-                                 newCapacity * kTableEntrySize + kTableHeaderSize,
-                                 kReallocationOption);
+        void* grown =
+            reallocate(kReallocationFlags, table, newCapacity * kTableEntrySize + kTableHeaderSize,
+                       kReallocationOption);
         if (!grown) return nullptr;
         table = static_cast<uint8_t*>(grown);
         writeDword(table, newCapacity);

@@ -6,6 +6,7 @@ const char* const kKnowledgeBaseAddress = "http://support.morvanta.com/kb/";
 
 namespace {
 
+// clang-format off
 #define DREVOK_FILE_PATTERN                                                                     \
     {0x36, 0x54, 0x52, 0xB6, 0x1C, 0x8A, 0x93, 0xDA, 0xEC, 0xA7, 0x96, 0x18, 0x0F, 0xAE, 0x81, \
      0x82, 0xC6, 0x2E, 0xDF, 0x8A, 0x1B, 0x0F, 0xC3, 0x0E, 0xA2, 0x65, 0x6E, 0x9F, 0x9C, 0x86, \
@@ -21,6 +22,7 @@ namespace {
      0x27, 0xC2, 0x92, 0xE1, 0x78, 0xAB, 0x5B, 0x16, 0xF0, 0x5E, 0x43, 0xFC, 0x08, 0xBC, 0x30, \
      0xA1, 0xBC, 0x37, 0xEB, 0x4F, 0x89, 0x3E, 0xC3, 0x80, 0xDF, 0x8F, 0x2E, 0x0F, 0xEF, 0x4E, \
      0x9F, 0x7E, 0xE4, 0xB4, 0x87, 0x10, 0x95, 0x0A, 0xD1, 0xDF, 0x81, 0x24, 0x76, 0x83, 0x16}
+// clang-format on
 
 const char* const droppedFiles[] = {"%Windir%\\o.reg", "%Windir%\\o2.reg", "%Windir%\\o.vbs",
                                     nullptr};
@@ -60,12 +62,15 @@ const SearchValueFix searchValueFixes[] = {
 
 const RegistryDataFix registryDataFixes[1] = {};
 
-const RegistryRoot registryRoots[] = {
-    {HKEY_LOCAL_MACHINE, "HKLM\\"},         {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE\\"},
-    {HKEY_CLASSES_ROOT, "HKCR\\"},          {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT\\"},
-    {HKEY_CURRENT_USER, "HKCU\\"},          {HKEY_CURRENT_USER, "HKEY_CURRENT_USER\\"},
-    {HKEY_USERS, "HKU\\"},                  {HKEY_USERS, "HKEY_USERS\\"},
-    {nullptr, nullptr}};
+const RegistryRoot registryRoots[] = {{HKEY_LOCAL_MACHINE, "HKLM\\"},
+                                      {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE\\"},
+                                      {HKEY_CLASSES_ROOT, "HKCR\\"},
+                                      {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT\\"},
+                                      {HKEY_CURRENT_USER, "HKCU\\"},
+                                      {HKEY_CURRENT_USER, "HKEY_CURRENT_USER\\"},
+                                      {HKEY_USERS, "HKU\\"},
+                                      {HKEY_USERS, "HKEY_USERS\\"},
+                                      {nullptr, nullptr}};
 
 const ServiceFix serviceFixes[1] = {};
 const char* const processNames[] = {nullptr};

@@ -4,7 +4,8 @@
 
 bool comparePattern(const uint8_t* examined, const uint8_t* stored, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        if (stored[i] != kWildcard && stored[i] != static_cast<uint8_t>(examined[i] + kEncodingOffset))
+        if (stored[i] != kWildcard &&
+            stored[i] != static_cast<uint8_t>(examined[i] + kEncodingOffset))
             return false;
     }
     return true;

@@ -131,7 +131,7 @@ struct ThreatProfile {
     const RegistryRoot* registryRoots;
 
     const ServiceFix* serviceFixes;
-    uint32_t serviceFixCount;  // room of the fixed array
+    uint32_t serviceFixCount;         // room of the fixed array
     const char* const* processNames;  // ended by null
     const FileRepair* fileRepairs;    // ended by a record whose startLength is 0
 };

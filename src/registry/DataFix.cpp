@@ -38,16 +38,16 @@ bool equals(const std::vector<uint8_t>& data, const RegistryDataFix& fix, bool i
 bool needsFix(const std::vector<uint8_t>& data, const RegistryDataFix& fix) {
     bool ignoreCase = (fix.mode & kIgnoreCase) != 0;
     switch (fix.mode & 0xF) {
-    case 1:
-        return contains(data, fix, ignoreCase);
-    case 2:
-        return equals(data, fix, ignoreCase);
-    case 3:
-        return !contains(data, fix, ignoreCase);
-    case 4:
-        return !equals(data, fix, ignoreCase);
-    default:
-        return false;
+        case 1:
+            return contains(data, fix, ignoreCase);
+        case 2:
+            return equals(data, fix, ignoreCase);
+        case 3:
+            return !contains(data, fix, ignoreCase);
+        case 4:
+            return !equals(data, fix, ignoreCase);
+        default:
+            return false;
     }
 }
 

@@ -8,8 +8,8 @@ namespace ui {
 Dialog::Dialog(int templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
 
 INT_PTR Dialog::DoModal() {
-    HINSTANCE instance = Application::current() ? Application::current()->instance()
-                                                : GetModuleHandleA(nullptr);
+    HINSTANCE instance =
+        Application::current() ? Application::current()->instance() : GetModuleHandleA(nullptr);
     INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(templateId_), parent_, procedure,
                                      reinterpret_cast<LPARAM>(this));
     hwnd_ = nullptr;
@@ -66,39 +66,39 @@ INT_PTR CALLBACK Dialog::procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
 
 INT_PTR Dialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND: {
-        int id = LOWORD(wParam);
-        int code = HIWORD(wParam);
-        if (OnCommand(id, code)) return TRUE;
-        if (code == BN_CLICKED || lParam == 0) {
-            if (id == IDOK) {
-                OnOK();
+        case WM_INITDIALOG:
+            return OnInitDialog();
+        case WM_COMMAND: {
+            int id = LOWORD(wParam);
+            int code = HIWORD(wParam);
+            if (OnCommand(id, code)) return TRUE;
+            if (code == BN_CLICKED || lParam == 0) {
+                if (id == IDOK) {
+                    OnOK();
+                    return TRUE;
+                }
+                if (id == IDCANCEL) {
+                    OnCancel();
+                    return TRUE;
+                }
+            }
+            return FALSE;
+        }
+        case WM_SYSCOMMAND:
+            if (OnSysCommand(wParam, lParam)) {
+                SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, 0);
                 return TRUE;
             }
-            if (id == IDCANCEL) {
-                OnCancel();
-                return TRUE;
-            }
+            return FALSE;
+        case WM_PAINT:
+            return OnPaint() ? TRUE : FALSE;
+        case WM_QUERYDRAGICON: {
+            HCURSOR cursor = OnQueryDragIcon();
+            if (!cursor) return FALSE;
+            return reinterpret_cast<INT_PTR>(cursor);
         }
-        return FALSE;
-    }
-    case WM_SYSCOMMAND:
-        if (OnSysCommand(wParam, lParam)) {
-            SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, 0);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_PAINT:
-        return OnPaint() ? TRUE : FALSE;
-    case WM_QUERYDRAGICON: {
-        HCURSOR cursor = OnQueryDragIcon();
-        if (!cursor) return FALSE;
-        return reinterpret_cast<INT_PTR>(cursor);
-    }
-    default:
-        return FALSE;
+        default:
+            return FALSE;
     }
 }
 

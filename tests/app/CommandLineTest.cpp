@@ -56,9 +56,12 @@ TEST(CommandLine, Options) {
         {"lower-case /s is /S", "remedex.exe /s", false, with([](auto& s) { s.silentMode = 1; })},
         {"/SILENT", "remedex.exe /SILENT", false, with([](auto& s) { s.silentMode = 1; })},
         {"/SX is ignored", "remedex.exe /SX", false, defaults()},
-        {"/HX shows the help", "remedex.exe /HX", false, with([](auto& s) { s.helpRequested = true; })},
-        {"/? shows the help", "remedex.exe /?", false, with([](auto& s) { s.helpRequested = true; })},
-        {"/STARTNOW starts", "remedex.exe /STARTNOW", false, with([](auto& s) { s.startRequested = true; })},
+        {"/HX shows the help", "remedex.exe /HX", false,
+         with([](auto& s) { s.helpRequested = true; })},
+        {"/? shows the help", "remedex.exe /?", false,
+         with([](auto& s) { s.helpRequested = true; })},
+        {"/STARTNOW starts", "remedex.exe /STARTNOW", false,
+         with([](auto& s) { s.startRequested = true; })},
         {"/NOFIXREGISTRY acts as /NOFIXREG", "remedex.exe /NOFIXREGISTRY", false,
          with([](auto& s) { s.fixRegistry = 0; })},
         {"/NOFIXSHARE", "remedex.exe /nofixshare", false, defaults()},
@@ -68,23 +71,41 @@ TEST(CommandLine, Options) {
         {"/MAPPED", "remedex.exe /MAPPED", false, with([](auto& s) { s.scanMappedDrives = 1; })},
         {"/NOFILESCAN exact", "remedex.exe /NOFILESCAN /NOFILESCANX", false,
          with([](auto& s) { s.noFileScan = 1; })},
-        {"/NOVULNCHECK exact", "remedex.exe /novulncheck", false, with([](auto& s) { s.noVulnCheck = 1; })},
-        {"/NOSILENTREBOOT", "remedex.exe /S /NOSILENTREBOOT", false,
-         with([](auto& s) { s.silentMode = 1; s.noSilentReboot = 1; })},
-        {"/LOG= value upper-cased", "remedex.exe /log=%temp%\\x.log", false,
-         with([](auto& s) { s.logFileName = "%TEMP%\\X.LOG"; s.logGiven = true; })},
-        {"last value wins", "remedex.exe /LOG=a /LOG=b", false,
-         with([](auto& s) { s.logFileName = "B"; s.logGiven = true; })},
-        {"password stored upper-case", "remedex.exe /rwpwd=secret", false,
-         with([](auto& s) { s.rwPassword = "SECRET"; s.rwPasswordGiven = 1; })},
-        {"read-only password", "remedex.exe /ROPWD=Pw", false,
-         with([](auto& s) { s.roPassword = "PW"; s.roPasswordGiven = 1; })},
-        {"exclusion without quotes", "remedex.exe /EXCLUDE=c:\\windows", false,
-         with([](auto& s) { s.excludePath = "C:\\WINDOWS"; s.excludeGiven = 1; })},
-        {"exclusion in quotes", "remedex.exe /EXCLUDE=\"C:\\TEMP\"", false,
-         with([](auto& s) { s.excludePath = "C:\\TEMP"; s.excludeGiven = 1; })},
+        {"/NOVULNCHECK exact", "remedex.exe /novulncheck", false,
+         with([](auto& s) { s.noVulnCheck = 1; })},
+        {"/NOSILENTREBOOT", "remedex.exe /S /NOSILENTREBOOT", false, with([](auto& s) {
+             s.silentMode = 1;
+             s.noSilentReboot = 1;
+         })},
+        {"/LOG= value upper-cased", "remedex.exe /log=%temp%\\x.log", false, with([](auto& s) {
+             s.logFileName = "%TEMP%\\X.LOG";
+             s.logGiven = true;
+         })},
+        {"last value wins", "remedex.exe /LOG=a /LOG=b", false, with([](auto& s) {
+             s.logFileName = "B";
+             s.logGiven = true;
+         })},
+        {"password stored upper-case", "remedex.exe /rwpwd=secret", false, with([](auto& s) {
+             s.rwPassword = "SECRET";
+             s.rwPasswordGiven = 1;
+         })},
+        {"read-only password", "remedex.exe /ROPWD=Pw", false, with([](auto& s) {
+             s.roPassword = "PW";
+             s.roPasswordGiven = 1;
+         })},
+        {"exclusion without quotes", "remedex.exe /EXCLUDE=c:\\windows", false, with([](auto& s) {
+             s.excludePath = "C:\\WINDOWS";
+             s.excludeGiven = 1;
+         })},
+        {"exclusion in quotes", "remedex.exe /EXCLUDE=\"C:\\TEMP\"", false, with([](auto& s) {
+             s.excludePath = "C:\\TEMP";
+             s.excludeGiven = 1;
+         })},
         {"quoted exclusion with a blank is cut", "remedex.exe /EXCLUDE=\"C:\\MY DIR\"", false,
-         with([](auto& s) { s.excludePath = "C:\\MY"; s.excludeGiven = 1; })},
+         with([](auto& s) {
+             s.excludePath = "C:\\MY";
+             s.excludeGiven = 1;
+         })},
         {"a lone quote gives an empty exclusion", "remedex.exe /EXCLUDE=\"", false,
          with([](auto& s) { s.excludeGiven = 1; })},
         {"quoted program path with blanks", "\"C:\\My Tools\\remedex.exe\" /S", false,
@@ -93,8 +114,10 @@ TEST(CommandLine, Options) {
          with([](auto& s) { s.silentMode = 1; })},
         {"trailing blanks", "remedex.exe /MAPPED    ", false,
          with([](auto& s) { s.scanMappedDrives = 1; })},
-        {"/S with /HELP", "remedex.exe /S /HELP", false,
-         with([](auto& s) { s.silentMode = 1; s.helpRequested = true; })},
+        {"/S with /HELP", "remedex.exe /S /HELP", false, with([](auto& s) {
+             s.silentMode = 1;
+             s.helpRequested = true;
+         })},
         {"an option ending at position 255 is read", long255.c_str(), false,
          with([](auto& s) { s.noFileScan = 1; })},
         {"an option cut at position 255 is not", cutAt255.c_str(), false, defaults()},

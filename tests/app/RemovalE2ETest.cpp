@@ -27,8 +27,9 @@ TEST(SilentRun, CleanMachineWritesTheNotFoundLogAndExitsWithZero) {
 TEST(SilentRun, DefaultLogGoesToTheCurrentFolderAndReplacesAnOldOne) {
     TempFolder folder;
     std::string log = folder.file("Tarvolin.log");
-    ASSERT_TRUE(writeFile(log, "an old log that is longer than the new one\r\n"
-                               "with a second line\r\nand a third\r\nand a fourth\r\n"));
+    ASSERT_TRUE(writeFile(log,
+                          "an old log that is longer than the new one\r\n"
+                          "with a second line\r\nand a third\r\nand a fourth\r\n"));
     SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_READONLY);
     ASSERT_EQ(0u, runProgram(remedexCommand("/s"), 120000, folder.path().c_str()));
     EXPECT_EQ(cleanRunLog(), readLines(log));

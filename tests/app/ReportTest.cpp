@@ -38,8 +38,12 @@ TEST(Report, Outcomes) {
         "Files that could not be repaired or deleted by this tool must be removed\n"
         "manually. Check the log file for a list of files that could not be deleted.\n"
         "If you need more information to assist you in performing any of the above tasks,\n"
-        "you may search our Knowledge Base at\n" + kb;
-    OutcomeFacts nt4 = factsWith([](RunCounters& c) { c.filesUndeletable = 1; c.filesScanned = 3; });
+        "you may search our Knowledge Base at\n" +
+        kb;
+    OutcomeFacts nt4 = factsWith([](RunCounters& c) {
+        c.filesUndeletable = 1;
+        c.filesScanned = 3;
+    });
     nt4.isNT4 = true;
     nt4.isNT = true;
     OutcomeFacts restore = factsWith([](RunCounters& c) { c.filesUndeletable = 2; });
@@ -59,34 +63,48 @@ TEST(Report, Outcomes) {
     guest.sharesSecured = 2;
 
     const Case cases[] = {
-        {"nothing found", factsWith([](RunCounters& c) { c.registryEntriesFixed = 4; c.filesScanned = 9; }),
+        {"nothing found", factsWith([](RunCounters& c) {
+             c.registryEntriesFixed = 4;
+             c.filesScanned = 9;
+         }),
          MB_ICONINFORMATION, "Trojan.Drevok has not been found on your computer.\n"},
         {"nothing found, cancelled", factsWith([](RunCounters& c) { c.scanCancelled = 1; }),
          MB_ICONINFORMATION,
          "Trojan.Drevok has not been found on your computer, but the scan\n"
          "was cancelled before it finished. The virus may still be present on the machine.\n"},
-        {"removed", factsWith([](RunCounters& c) { c.filesDeleted = 2; c.filesScanned = 10; c.registryEntriesFixed = 1; }),
+        {"removed", factsWith([](RunCounters& c) {
+             c.filesDeleted = 2;
+             c.filesScanned = 10;
+             c.registryEntriesFixed = 1;
+         }),
          MB_ICONERROR,
-         "Trojan.Drevok has been successfully removed\nfrom your computer!\n" + counts(10, 2, 0, 0, 1)},
-        {"pending reboot", factsWith([](RunCounters& c) { c.filesPendingReboot = 3; c.filesScanned = 5; }),
+         "Trojan.Drevok has been successfully removed\nfrom your computer!\n" +
+             counts(10, 2, 0, 0, 1)},
+        {"pending reboot", factsWith([](RunCounters& c) {
+             c.filesPendingReboot = 3;
+             c.filesScanned = 5;
+         }),
          MB_ICONERROR,
          "The Trojan.Drevok removal was successful.\n"
          "The system will delete 3 Trojan.Drevok files from your PC on next reboot.\n"
-         "\nHere is the report:\n\n3 file(s) could not be deleted.\nThey will be deleted on next reboot.\n"
+         "\nHere is the report:\n\n3 file(s) could not be deleted.\nThey will be deleted on next "
+         "reboot.\n"
          "\nThe total number of the scanned files: 5\nThe number of deleted files: 0\n"
          "The number of repaired files: 0\nThe number of viral processes terminated: 0\n"
          "The number of registry entries fixed: 0\n"},
         {"one undeletable on NT 4.0", nt4, MB_ICONERROR,
          "The Trojan.Drevok removal was unsuccessful.\n"
          "The tool could not delete one Trojan.Drevok file from your PC.\n"
-         "Please boot into VGA mode and run this tool again.\n" + manual + counts(3, 0, 0, 0, 0)},
+         "Please boot into VGA mode and run this tool again.\n" +
+             manual + counts(3, 0, 0, 0, 0)},
         {"several undeletable after the System Restore warning", restore, MB_ICONERROR,
          "The Trojan.Drevok removal was unsuccessful.\n"
          "The tool could not delete 2 Trojan.Drevok files from your PC.\n"
          "In order to be able to delete all the infected files, you\n"
          "are strongly advised to disable the System Restore option.\n"
          "You can rerun the removal tool to see the instructions on how to do it.\n"
-         "If the problem persists, please contact Technical Support.\n" + manual + counts(0, 0, 0, 0, 0)},
+         "If the problem persists, please contact Technical Support.\n" +
+             manual + counts(0, 0, 0, 0, 0)},
         {"threads and services", services, MB_ICONERROR,
          "Trojan.Drevok has been successfully removed\nfrom your computer!\n"
          "\nHere is the report:\n\nThe total number of the scanned files: 0\n"
@@ -94,7 +112,8 @@ TEST(Report, Outcomes) {
          "The number of viral processes terminated: 1\nThe number of viral threads terminated: 4\n"
          "The number of registry entries fixed: 0\nThe number of viral services terminated: 2\n"},
         {"guest account and shares", guest, MB_ICONERROR,
-         "Trojan.Drevok has been successfully removed\nfrom your computer!\n" + counts(0, 1, 0, 0, 0) +
+         "Trojan.Drevok has been successfully removed\nfrom your computer!\n" +
+             counts(0, 1, 0, 0, 0) +
              "The Guest account was removed from the administrators group: YES\n"
              "The Guest account was disabled: NO\nThe number of shares found: 3\n"
              "The number of shares secured for administrator use only: 2\n"},

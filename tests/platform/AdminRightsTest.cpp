@@ -24,8 +24,7 @@ UniqueHandle denyOnlyAdministratorsToken() {
         return {};
     SID_AND_ATTRIBUTES disabled = {administrators, 0};
     UniqueHandle restricted;
-    CreateRestrictedToken(token.get(), 0, 1, &disabled, 0, nullptr, 0, nullptr,
-                          restricted.put());
+    CreateRestrictedToken(token.get(), 0, 1, &disabled, 0, nullptr, 0, nullptr, restricted.put());
     FreeSid(administrators);
     return restricted;
 }

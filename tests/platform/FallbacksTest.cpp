@@ -26,9 +26,9 @@ TEST(Fallbacks, EachSaysNotImplementedWithItsFailureValue) {
         {"GetTokenInformation",
          [] {
              DWORD size = 0;
-             return static_cast<uintptr_t>(routineOf<decltype(&::GetTokenInformation)>(
-                 getTokenInformationFallback())(GetCurrentProcess(), TokenGroups, nullptr, 0,
-                                                &size));
+             return static_cast<uintptr_t>(
+                 routineOf<decltype(&::GetTokenInformation)>(getTokenInformationFallback())(
+                     GetCurrentProcess(), TokenGroups, nullptr, 0, &size));
          },
          FALSE},
         {"OpenProcessToken",
@@ -51,9 +51,8 @@ TEST(Fallbacks, EachSaysNotImplementedWithItsFailureValue) {
          0},
         {"CreateToolhelp32Snapshot",
          [] {
-             return reinterpret_cast<uintptr_t>(
-                 routineOf<decltype(&::CreateToolhelp32Snapshot)>(
-                     createToolhelpSnapshotFallback())(TH32CS_SNAPPROCESS, 0));
+             return reinterpret_cast<uintptr_t>(routineOf<decltype(&::CreateToolhelp32Snapshot)>(
+                 createToolhelpSnapshotFallback())(TH32CS_SNAPPROCESS, 0));
          },
          reinterpret_cast<uintptr_t>(INVALID_HANDLE_VALUE)},
         {"OpenThread (not implemented)",
@@ -95,8 +94,8 @@ DWORD WINAPI waitForRelease(void* event) {
 
 TEST(OpenThreadNt4, ABadThreadIdentifierGivesNullAndTheConvertedStatus) {
     const DWORD badId = 0x7FFFFFFC;
-    NtObjectAttributes attributes = {sizeof(NtObjectAttributes), nullptr, nullptr, 0, nullptr,
-                                     nullptr};
+    NtObjectAttributes attributes = {
+        sizeof(NtObjectAttributes), nullptr, nullptr, 0, nullptr, nullptr};
     NtClientId client = {nullptr, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(badId))};
     HANDLE direct = nullptr;
     NTSTATUS_T status = ntdll::NtOpenThread(&direct, THREAD_ALL_ACCESS, &attributes, &client);

@@ -90,8 +90,8 @@ TEST(LazyBinding, AnEntryThatCannotBeBoundRaisesItsNameEveryTime) {
         int providerRunsPerCall;
     } const rows[] = {
         {"export missing, no substitute", &probeAbsent, &probeAbsentEntry, 0},
-        {"export missing, substitute offers nothing", &probeNoSubstitute,
-         &probeNoSubstituteEntry, 1},
+        {"export missing, substitute offers nothing", &probeNoSubstitute, &probeNoSubstituteEntry,
+         1},
         // A library that cannot be loaded does not ask for a substitute.
         {"library missing", &missingAdd, &missingAddEntry, 0},
     };

@@ -40,7 +40,7 @@ FARPROC notImplemented() { return asFarproc(&openThreadNotImplemented); }
 
 TEST(OpenThreadChoice, FollowsThePlatformAnswer) {
     SlotOverride<decltype(kernel32::GetVersionExA)> version(kernel32::GetVersionExA,
-                                                             &answerVersion);
+                                                            &answerVersion);
     {
         // Windows 98 whose kernel image cannot be found: the preparation fails.
         SlotOverride<decltype(kernel32::GetModuleHandleA)> module(kernel32::GetModuleHandleA,

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "TokenPrivileges.h"
 #include "platform/LazyCallTable.h"
 #include "platform/OpenThreadFallback.h"
 #include "platform/PlatformInfo.h"
 #include "platform/Privileges.h"
 #include "platform/Win9xOpenThread.h"
-#include "TokenPrivileges.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ std::string wineVersionSetting() {
         return "";
     char value[64] = {};
     DWORD size = sizeof(value) - 1;
-    LONG result = RegQueryValueExA(key, "Version", nullptr, nullptr,
-                                   reinterpret_cast<BYTE*>(value), &size);
+    LONG result =
+        RegQueryValueExA(key, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
     RegCloseKey(key);
     return result == ERROR_SUCCESS ? value : "";
 }

@@ -279,8 +279,8 @@ TEST(Win9xPreparation, TheObfuscatorComesFromTheThreadBlocksProcessSlot) {
         void* environmentBlock;
         ULONG_PTR rest[4];
     } basic = {};
-    ASSERT_EQ(0, ntdll::NtQueryInformationProcess(GetCurrentProcess(), 0, &basic,
-                                                  sizeof(basic), nullptr));
+    ASSERT_EQ(0, ntdll::NtQueryInformationProcess(GetCurrentProcess(), 0, &basic, sizeof(basic),
+                                                  nullptr));
     DWORD slot = addressOf(basic.environmentBlock);
     ASSERT_NE(0u, slot);
     EXPECT_EQ(slot, state.obfuscator ^ GetCurrentProcessId());

@@ -37,8 +37,14 @@ TEST(FindPattern, Cases) {
         {"match ending at the last byte", {1, 2, 5, 6}, {stored(5), stored(6)}, 2},
         {"match that would run past the end", {1, 2, 3, 5}, {stored(5), stored(6)}, -1},
         {"false anchor before the match", {5, 0, 5, 6}, {stored(5), stored(6)}, 2},
-        {"wildcard after the anchor matches anything", {5, 0xAB, 6}, {stored(5), kWildcard, stored(6)}, 0},
-        {"wildcard as anchor is searched literally", {9, anchorOfWildcard, 4}, {kWildcard, stored(4)}, 1},
+        {"wildcard after the anchor matches anything",
+         {5, 0xAB, 6},
+         {stored(5), kWildcard, stored(6)},
+         0},
+        {"wildcard as anchor is searched literally",
+         {9, anchorOfWildcard, 4},
+         {kWildcard, stored(4)},
+         1},
         {"wildcard as anchor needs its literal byte", {9, 8, 4}, {kWildcard, stored(4)}, -1},
         {"nothing available", {}, {stored(1)}, -1},
     };
@@ -67,7 +73,8 @@ TEST(DrevokProfile, PatternsDecodeToTheirPlainBytesAndHoldNoWildcard) {
     EXPECT_EQ(stored(0xDA), process.pattern[104]);
     for (uint32_t i = 0; i < 64; ++i) EXPECT_NE(kWildcard, g1.pattern[i]) << i;
     for (uint32_t i = 0; i < 105; ++i) EXPECT_NE(kWildcard, process.pattern[i]) << i;
-    for (const FileSignatureGroup* g = p.fileSignatures.groups; g != p.fileSignatures.groups + 2; ++g)
+    for (const FileSignatureGroup* g = p.fileSignatures.groups; g != p.fileSignatures.groups + 2;
+         ++g)
         EXPECT_EQ(g->minFileSize, g->entries[0].offset + g->entries[0].windowLength);
 }
 

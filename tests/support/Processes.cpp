@@ -17,8 +17,8 @@ bool ChildProcess::start(const std::string& commandLine, const char* folder) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder,
-                        &startup, &info))
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
+                        &info))
         return false;
     CloseHandle(info.hThread);
     process_.reset(info.hProcess);

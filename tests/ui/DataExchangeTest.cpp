@@ -39,7 +39,8 @@ TEST(DataExchange, MaximumLengthIsSetAndALongerTextKeepsTheDialogOpen) {
         if (!window) return;
         promptShown = windowText(GetDlgItem(window, IDC_PROMPT));
         initialText = windowText(GetDlgItem(window, IDC_PASSWORD));
-        limit = std::to_string(SendMessageA(GetDlgItem(window, IDC_PASSWORD), EM_GETLIMITTEXT, 0, 0));
+        limit =
+            std::to_string(SendMessageA(GetDlgItem(window, IDC_PASSWORD), EM_GETLIMITTEXT, 0, 0));
         SetDlgItemTextA(window, IDC_PASSWORD, "seventeen-chars!!");
         pressButton(window, IDOK);
         HWND box = waitForWindow(
