@@ -5,6 +5,9 @@
 #include "app/RunLog.h"
 #include "app/RunState.h"
 #include "app/VersionCaption.h"
+#include "files/DriveWalk.h"
+#include "files/DroppedFiles.h"
+#include "files/Vulnerability.h"
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
 #include "ui/AppMessageBox.h"
@@ -76,6 +79,11 @@ void RemovalDialog::RemovalRun() {
         }
 
         if (!cancelledAtRestoreWarning) {
+            if (!runOptions.noFileScan) {
+                scanDrives(WalkSettings{excludeGiven, excludePath.c_str(), scanMappedDrives, hwnd()});
+                removeDroppedFiles();
+            }
+
             setStatus("Procedure completed.");
             OutcomeFacts facts = {};
             facts.threatName = threat.threatName;
@@ -103,8 +111,16 @@ void RemovalDialog::RemovalRun() {
             if (runOptions.noFileScan) logMessage("No files were scanned by the tool.");
 
             bool vulnerabilityConfigured = threat.vulnerableFile && threat.vulnerableBelow != 0;
-            if (threat.closingNote && traceSum(runCounters) != 0 && !runOptions.silentMode &&
-                !vulnerabilityConfigured)
+            bool vulnerable = false;
+            if (vulnerabilityConfigured && threat.closingNote) {
+                if (runOptions.noVulnCheck)
+                    logMessage("The vulnerability assessment has been skipped.");
+                else
+                    vulnerable = checkVulnerability();
+            }
+            if (threat.closingNote && traceSum(runCounters) != 0 &&
+                ((!runOptions.silentMode && !vulnerabilityConfigured) ||
+                 (vulnerabilityConfigured && vulnerable)))
                 showClosingNote();
         }
 

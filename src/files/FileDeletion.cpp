@@ -1,0 +1,53 @@
+#include "files/FileDeletion.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/RunLog.h"
+#include "app/RunState.h"
+#include "platform/PlatformInfo.h"
+
+namespace {
+
+constexpr size_t kMaxDeletablePath = 259;
+constexpr size_t kMaxWindowsFolder = 247;
+
+using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+
+// Windows 95 lacks a working MoveFileExA, so it is found at run time, never imported.
+bool scheduleOnNT(const char* path) {
+    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    if (!kernel) return false;
+    auto moveFileEx =
+        reinterpret_cast<MoveFileExFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")));
+    if (!moveFileEx) return false;
+    return moveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+// The 95 family deletes the files named under [rename] as NUL=path at start-up.
+bool scheduleOn9x(const char* path) {
+    char folder[MAX_PATH + 1] = {};
+    UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+    if (length == 0 || length > kMaxWindowsFolder) return false;
+    char iniPath[MAX_PATH + 1];
+    snprintf(iniPath, sizeof iniPath, "%s\\WININIT.INI", folder);
+    return WritePrivateProfileStringA("rename", "NUL", path, iniPath) != 0;
+}
+
+}  // namespace
+
+int deleteWithRebootFallback(const char* path) {
+    if (std::strlen(path) > kMaxDeletablePath) {
+        logMessage("The viral file \"%s\" could not be deleted. You should manually delete this file.",
+                   path);
+        return 0;
+    }
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileA(path)) return 1;
+    bool scheduled = platformInfo.isNT ? scheduleOnNT(path) : scheduleOn9x(path);
+    if (!scheduled) return 0;
+    runCounters.rebootNeeded = 1;
+    return -1;
+}
