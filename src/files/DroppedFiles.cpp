@@ -18,18 +18,22 @@ constexpr size_t kMaxPath = 260;
 struct FolderReference {
     const char* text;
     size_t length;
-    UINT(WINAPI* folder)(LPSTR, UINT);
+    bool windowsFolder;
 };
 
 const FolderReference kReferences[] = {
-    {"%system%\\", 9, GetSystemDirectoryA},
-    {"%windir%\\", 9, GetWindowsDirectoryA},
-    {"%windows%\\", 10, GetWindowsDirectoryA},
+    {"%system%\\", 9, false},
+    {"%windir%\\", 9, true},
+    {"%windows%\\", 10, true},
 };
 
 }  // namespace
 
 void expandFolderPrefix(const char* path, char* expanded) {
+    expandFolderPrefix(path, expanded, FolderSources{GetSystemDirectoryA, GetWindowsDirectoryA});
+}
+
+void expandFolderPrefix(const char* path, char* expanded, const FolderSources& sources) {
     size_t pathLength = std::strlen(path);
     expanded[0] = '\0';
     if (pathLength <= kMaxPath) std::memcpy(expanded, path, pathLength + 1);
@@ -39,7 +43,8 @@ void expandFolderPrefix(const char* path, char* expanded) {
             _strnicmp(path, reference.text, reference.length) != 0)
             continue;
         char folder[kMaxPath + 2] = {};
-        UINT folderLength = reference.folder(folder, kMaxPath);
+        UINT folderLength = (reference.windowsFolder ? sources.windowsFolder : sources.systemFolder)(
+            folder, kMaxPath);
         if (folderLength == 0 || folderLength >= kMaxPath) return;
         if (folder[folderLength - 1] != '\\') {
             folder[folderLength++] = '\\';
