@@ -23,8 +23,9 @@ bool writeInfected(const std::string& path, uint32_t size, const std::string& pa
 bool writeInfectedSmall(const std::string& path);
 DWORD attributesOf(const std::string& path);
 
-// Another process holding the file open for reading and writing, allowing
-// others nothing ("none") or only reading ("read"), until destruction.
+// Another process holding the file open until destruction: "none" reading and
+// writing, sharing nothing; "read" reading, sharing reading; "write" reading and
+// writing, sharing reading.
 class HeldFile {
 public:
     HeldFile(const std::string& path, const char* sharing);

@@ -200,7 +200,7 @@ TEST_F(Signatures, AFileHeldForWritingIsNotOpenedAndNothingIsLogged) {
     std::string path = folder.file("held.bin");
     ASSERT_TRUE(writeInfectedSmall(path));
     ASSERT_TRUE(matchFileSignatures(path.c_str()));
-    for (const char* sharing : {"read", "none"}) {
+    for (const char* sharing : {"write", "none"}) {
         SCOPED_TRACE(sharing);
         HeldFile holder(path, sharing);
         ASSERT_TRUE(holder.held());
