@@ -1,0 +1,48 @@
+// Which drives the walk visits; the lab script maps D: to G: with the types
+// fixed, CD-ROM, network and removable.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/DriveWalk.h"
+#include "files/FileTestSupport.h"
+#include "support/LabFiles.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using LabDrives = FileTest;
+
+const char* const kDrives[] = {"D:", "E:", "F:", "G:"};
+
+TEST_F(LabDrives, FixedDrivesAndMappedOnesOnlyWhenAskedWithExactly1) {
+    ASSERT_EQ(UINT{DRIVE_FIXED}, GetDriveTypeA("D:\\"));
+    ASSERT_EQ(UINT{DRIVE_CDROM}, GetDriveTypeA("E:\\"));
+    ASSERT_EQ(UINT{DRIVE_REMOTE}, GetDriveTypeA("F:\\"));
+    ASSERT_EQ(UINT{DRIVE_REMOVABLE}, GetDriveTypeA("G:\\"));
+    struct Case {
+        int scanMappedDrives;
+        bool walked[4];
+    };
+    const Case cases[] = {
+        {0, {true, false, false, false}},
+        {1, {true, false, true, false}},
+        {2, {true, false, false, false}},
+    };
+    // C: is the lab itself; its name is the prefix of no other drive.
+    const std::string exclude = "C:";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanMappedDrives);
+        for (const char* drive : kDrives)
+            ASSERT_TRUE(writeInfectedSmall(std::string(drive) + "\\infected.bin"));
+        LogCapture capture;
+        scanDrives(WalkSettings{1, exclude.c_str(), c.scanMappedDrives, nullptr});
+        for (int i = 0; i < 4; ++i) {
+            std::string path = std::string(kDrives[i]) + "\\infected.bin";
+            EXPECT_EQ(c.walked[i], !fileExists(path)) << path;
+        }
+        for (const char* drive : kDrives) DeleteFileA((std::string(drive) + "\\infected.bin").c_str());
+    }
+}
+
+}  // namespace
