@@ -2,7 +2,9 @@
 // fixed, CD-ROM, network and removable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "files/DriveWalk.h"
 #include "files/FileTestSupport.h"
@@ -43,6 +45,36 @@ TEST_F(LabDrives, FixedDrivesAndMappedOnesOnlyWhenAskedWithExactly1) {
         }
         for (const char* drive : kDrives) DeleteFileA((std::string(drive) + "\\infected.bin").c_str());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The script renames C:\lab\dots\three to "..." on the Linux side, which the
+// Windows calls cannot name.
+TEST(LabDots, Plant) {
+    CreateDirectoryA("C:\\lab\\dots", nullptr);
+    CreateDirectoryA("C:\\lab\\dots\\three", nullptr);
+    ASSERT_TRUE(writeInfectedSmall("C:\\lab\\dots\\three\\inside.bin"));
+    ASSERT_TRUE(writeInfectedSmall("C:\\lab\\dots\\beside.bin"));
+}
+
+// Wine cannot list "C:\lab\dots\...\*.*" (its path rules fold the dots away),
+// so the folder is entered and reported as not scanned rather than skipped.
+TEST(LabDots, AThreeDotFolderIsEnteredAndTheDotEntriesAreNot) {
+    runCounters = {};
+    LogCapture capture;
+    scanFolder(WalkSettings{0, nullptr, 0, nullptr}, "C:\\lab\\dots");
+    std::vector<std::string> lines = capture.lines();
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {
+        "The folder \"C:\\lab\\dots\\...\" was not scanned.",
+        "The tool has deleted the viral file \"C:\\lab\\dots\\beside.bin\".",
+    };
+    EXPECT_EQ(expected, lines);
+    // "." and ".." would have walked the folder again and its parent.
+    EXPECT_EQ(1u, runCounters.filesScanned);
 }
 
 }  // namespace
