@@ -29,7 +29,14 @@ private:
     void applyCommandLine();
     // Shows the closing note; true when its document was opened (Yes).
     bool showClosingNote();
-    void reboot();
+
+    // The run's stages, in order: the remediation steps; the outcome and count
+    // lines (answering the final box's icon); the final box and the closing
+    // messages; the reboot offer.
+    void remediate();
+    UINT reportFindings(bool restoreWarningAccepted);
+    void finishReport(UINT finalIcon);
+    void offerReboot();
 
     int runInProgress = 0;
     int rwPasswordGiven = 0;

@@ -1,6 +1,7 @@
 #include "platform/OpenThreadFallback.h"
 
 #include "platform/LazyCalls.h"
+#include "platform/Win9xOpenThread.h"
 
 HANDLE WINAPI openThreadNotImplemented(DWORD, BOOL, DWORD) {
     kernel32::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
@@ -25,6 +26,10 @@ FARPROC chooseOpenThreadRoutine() {
         version.dwOSVersionInfoSize = sizeof(version);
         if (!kernel32::GetVersionExA(&version))
             return asFarproc(&openThreadNotImplemented);
+        if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && version.dwMinorVersion < 90) {
+            if (win9x::prepareOpenThread()) return asFarproc(&win9x::openThread);
+            return asFarproc(&openThreadNotImplemented);
+        }
         if (version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion < 5)
             return asFarproc(&openThreadNt4);
     } catch (_dynamic_dll_exception* e) {

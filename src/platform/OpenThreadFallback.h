@@ -6,6 +6,6 @@
 // the not-implemented routine (last error 120, null handle).
 FARPROC chooseOpenThreadRoutine();
 
-// Routines a test may call directly.
+// Routines a test may call directly (the Windows 95/98 one is in Win9xOpenThread.h).
 HANDLE WINAPI openThreadNotImplemented(DWORD access, BOOL inherit, DWORD threadId);
 HANDLE WINAPI openThreadNt4(DWORD access, BOOL inherit, DWORD threadId);

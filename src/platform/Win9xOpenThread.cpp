@@ -1,0 +1,81 @@
+#include "platform/Win9xOpenThread.h"
+
+#include <cstring>
+
+#include "platform/LazyCalls.h"
+
+namespace win9x {
+namespace {
+
+// KERNEL32's table-reallocation routine sits at this index of its export table.
+constexpr DWORD kReallocationExportIndex = 8;
+// The thread information block's doubleword that holds the current process's
+// kernel object on Windows 95/98.
+constexpr DWORD kProcessObjectSlot = 0x30;
+
+OpenThreadState state = {};
+bool prepared = false;
+
+DWORD readDword(const uint8_t* at) {
+    DWORD value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+// A doubleword of the calling thread's information block (the FS segment).
+DWORD threadBlockDword(DWORD offset) {
+    DWORD value;
+    __asm__ volatile("movl %%fs:(%1), %0" : "=r"(value) : "r"(offset));
+    return value;
+}
+
+uint8_t* objectAt(DWORD address) {
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+}
+
+}  // namespace
+
+uintptr_t exportAddressAt(const uint8_t* image, DWORD index) {
+    if (image[0] != 'M' || image[1] != 'Z') return 0;
+    const uint8_t* pe = image + readDword(image + 0x3C);
+    if (std::memcmp(pe, "PE\0\0", 4) != 0) return 0;
+    DWORD exportDirectory = readDword(pe + 0x78);
+    if (exportDirectory == 0) return 0;
+    const uint8_t* exports = image + exportDirectory;
+    if (readDword(exports + 0x14) <= index) return 0;  // number of functions
+    DWORD rva = readDword(image + readDword(exports + 0x1C) + 4 * index);
+    if (rva == 0) return 0;
+    return reinterpret_cast<uintptr_t>(image) + rva;
+}
+
+bool prepareOpenThread() {
+    if (prepared) return true;
+    const uint8_t* kernel =
+        reinterpret_cast<const uint8_t*>(kernel32::GetModuleHandleA("KERNEL32.DLL"));
+    if (!kernel) return false;
+    uintptr_t reallocation = exportAddressAt(kernel, kReallocationExportIndex);
+    if (reallocation == 0) return false;
+    state.reallocate = reinterpret_cast<TableReallocation>(reallocation);
+    state.obfuscator = kernel32::GetCurrentProcessId() ^ threadBlockDword(kProcessObjectSlot);
+    kernel32::InitializeCriticalSection(&state.section);
+    prepared = true;
+    return true;
+}
+
+const OpenThreadState& preparedState() { return state; }
+
+HANDLE openThreadWith(OpenThreadState& with, DWORD access, BOOL inherit, DWORD threadId) {
+    uint8_t* threadObject = objectAt(threadId ^ with.obfuscator);
+    uint8_t* processObject = objectAt(kernel32::GetCurrentProcessId() ^ with.obfuscator);
+    DWORD accessWord = handleAccessWord(access, inherit);
+    kernel32::EnterCriticalSection(&with.section);
+    HANDLE handle = addThreadHandle(processObject, threadObject, accessWord, with.reallocate);
+    kernel32::LeaveCriticalSection(&with.section);
+    return handle;
+}
+
+HANDLE WINAPI openThread(DWORD access, BOOL inherit, DWORD threadId) {
+    return openThreadWith(state, access, inherit, threadId);
+}
+
+}  // namespace win9x

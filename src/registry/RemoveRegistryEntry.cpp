@@ -1,0 +1,175 @@
+#include "registry/RemoveRegistryEntry.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/RunLog.h"
+#include "app/RunState.h"
+#include "platform/PlatformInfo.h"
+#include "platform/UniqueHandle.h"
+#include "registry/ProcessPrivilege.h"
+#include "registry/RegistryRoot.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 1024;
+
+const char kProfileList[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
+// Composes into a working buffer; false when the text does not fit, so that a
+// cut-off path never names some other key.
+template <typename... Args>
+bool compose(char (&buffer)[kBufferSize], const char* format, Args... args) {
+    int length = snprintf(buffer, kBufferSize, format, args...);
+    return length >= 0 && static_cast<size_t>(length) < kBufferSize;
+}
+
+enum class Removed { Nothing, Key, DefaultValue, Value };
+
+// Deletes the key, or the value named in valueName (which "allvalues" replaces
+// by the name of the key's first value when expandAllValues is set).
+Removed removeUnder(HKEY root, const char* key, char (&valueName)[kBufferSize],
+                    bool expandAllValues) {
+    if (valueName[0] == '\0')
+        return RegDeleteKeyA(root, key) == ERROR_SUCCESS ? Removed::Key : Removed::Nothing;
+
+    UniqueKey opened;
+    if (RegOpenKeyExA(root, key, 0, KEY_ALL_ACCESS, opened.put()) != ERROR_SUCCESS)
+        return Removed::Nothing;
+    if (strcmp(valueName, "@") == 0) {
+        valueName[0] = '\0';
+    } else if (expandAllValues && _stricmp(valueName, "allvalues") == 0) {
+        DWORD length = kBufferSize;
+        if (RegEnumValueA(opened.get(), 0, valueName, &length, nullptr, nullptr, nullptr,
+                          nullptr) != ERROR_SUCCESS)
+            return Removed::Nothing;
+    }
+    if (RegDeleteValueA(opened.get(), valueName) != ERROR_SUCCESS) return Removed::Nothing;
+    return valueName[0] == '\0' ? Removed::DefaultValue : Removed::Value;
+}
+
+void logRemoval(Removed what, const char* valueName) {
+    ++runCounters.registryEntriesFixed;
+    if (what == Removed::Key)
+        logMessage("Deleted the registry key");
+    else if (what == Removed::DefaultValue)
+        logMessage("Reset the default value of the registry key");
+    else
+        logMessage("Deleted the value \"%s\" from the registry key", valueName);
+}
+
+// Fails when the value name does not fit the working buffer.
+bool copyValueName(char (&buffer)[kBufferSize], const char* valueName) {
+    return compose(buffer, "%s", valueName);
+}
+
+void removeFromEveryUser(const char* subKey, const char* valueName) {
+    char hive[kBufferSize];
+    char key[kBufferSize];
+    char name[kBufferSize];
+    for (DWORD index = 0; RegEnumKeyA(HKEY_USERS, index, hive, kBufferSize) == ERROR_SUCCESS;
+         ++index) {
+        if (!compose(key, "%s\\%s", hive, subKey) || !copyValueName(name, valueName)) continue;
+        Removed what = removeUnder(HKEY_USERS, key, name, true);
+        if (what == Removed::Nothing) continue;
+        logRemoval(what, name);
+        logMessage("\"HKEY_USERS\\%s\".", key);
+    }
+}
+
+// The hive file of a profile: ProfileImagePath expanded, when it names a
+// folder, followed by "\ntuser.dat"; empty when there is none.
+void profileHivePath(const char* profileName, char (&hivePath)[kBufferSize]) {
+    hivePath[0] = '\0';
+    char profileKeyPath[kBufferSize];
+    if (!compose(profileKeyPath, "%s\\%s", kProfileList, profileName)) return;
+    UniqueKey profileKey;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, profileKeyPath, profileKey.put()) != ERROR_SUCCESS) return;
+
+    char imagePath[kBufferSize + 1] = {};
+    DWORD size = kBufferSize;
+    if (RegQueryValueExA(profileKey.get(), "ProfileImagePath", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(imagePath), &size) != ERROR_SUCCESS)
+        return;
+    DWORD expanded = ExpandEnvironmentStringsA(imagePath, hivePath, kBufferSize);
+    DWORD attributes = expanded != 0 && expanded <= kBufferSize ? GetFileAttributesA(hivePath)
+                                                                : INVALID_FILE_ATTRIBUTES;
+    // Only a profile folder's own ntuser.dat is ever loaded as a hive.
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        strlen(hivePath) + strlen("\\ntuser.dat") >= kBufferSize) {
+        hivePath[0] = '\0';
+        return;
+    }
+    strcat(hivePath, "\\ntuser.dat");
+}
+
+void removeFromProfile(const char* profileName, const char* subKey, const char* valueName) {
+    char key[kBufferSize];
+    char name[kBufferSize];
+    if (!compose(key, "%s\\%s", profileName, subKey) || !copyValueName(name, valueName)) return;
+    // "allvalues" is not looked up in these hives: it names a value as written.
+    Removed what = removeUnder(HKEY_USERS, key, name, false);
+    if (what == Removed::Nothing) return;
+    logRemoval(what, valueName);
+    logMessage("\"HKEY_USERS\\%s\".", key);
+}
+
+// Hive loading is looked up at run time: not every supported Windows exports it.
+struct HiveCalls {
+    UniqueLibrary library;
+    decltype(&::RegLoadKeyA) load = nullptr;
+    decltype(&::RegUnLoadKeyA) unload = nullptr;
+};
+
+bool findHiveCalls(HiveCalls& calls) {
+    calls.library.reset(LoadLibraryA("ADVAPI32.DLL"));
+    if (!calls.library) return false;
+    calls.load = reinterpret_cast<decltype(&::RegLoadKeyA)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(calls.library.get(), "RegLoadKeyA")));
+    calls.unload = reinterpret_cast<decltype(&::RegUnLoadKeyA)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(calls.library.get(), "RegUnLoadKeyA")));
+    return calls.load && calls.unload;
+}
+
+void removeFromUnloadedProfiles(const char* subKey, const char* valueName) {
+    HiveCalls hives;
+    if (!findHiveCalls(hives)) return;
+    UniqueKey profileList;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, kProfileList, profileList.put()) != ERROR_SUCCESS) return;
+    char profileName[kBufferSize];
+    char hivePath[kBufferSize];
+    for (DWORD index = 0;
+         RegEnumKeyA(profileList.get(), index, profileName, kBufferSize) == ERROR_SUCCESS;
+         ++index) {
+        profileHivePath(profileName, hivePath);
+        if (hivePath[0] == '\0') continue;
+        if (!setProcessPrivilege("SeRestorePrivilege", 1)) continue;
+        // A logged-on user's hive is loaded already and fails here; it was fixed above.
+        if (hives.load(HKEY_USERS, profileName, hivePath) == ERROR_SUCCESS) {
+            removeFromProfile(profileName, subKey, valueName);
+            hives.unload(HKEY_USERS, profileName);
+        }
+        setProcessPrivilege("SeRestorePrivilege", 0);
+    }
+}
+
+}  // namespace
+
+void removeRegistryEntry(const char* keyPath, const char* valueName) {
+    RootedKeyPath rooted;
+    if (!valueName || !findRegistryRoot(keyPath, rooted)) return;
+    // Deleting an empty sub-key would take a whole root or user hive with it.
+    if (valueName[0] == '\0' && rooted.subKey[0] == '\0') return;
+
+    if (rooted.root != HKEY_CURRENT_USER) {
+        char name[kBufferSize];
+        if (!copyValueName(name, valueName)) return;
+        Removed what = removeUnder(rooted.root, rooted.subKey, name, true);
+        if (what == Removed::Nothing) return;
+        logRemoval(what, name);
+        logMessage("\"%s\".", keyPath);
+        return;
+    }
+    removeFromEveryUser(rooted.subKey, valueName);
+    if (platformInfo.isNT) removeFromUnloadedProfiles(rooted.subKey, valueName);
+}

@@ -1,0 +1,78 @@
+#include "registry/ValueFixes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/RunLog.h"
+#include "app/RunState.h"
+#include "platform/UniqueHandle.h"
+#include "registry/RegistryRoot.h"
+
+namespace {
+
+constexpr DWORD kValueRoom = 1024;
+
+// An existing value of at most 1024 bytes, read from an opened key.
+struct ExistingValue {
+    UniqueKey key;
+    char name[kValueRoom];
+    BYTE data[kValueRoom + 1];  // one zero beyond the room ends any text
+    DWORD size;
+};
+
+bool openExistingValue(const char* keyPath, const char* valueName, ExistingValue& value) {
+    RootedKeyPath rooted;
+    if (!valueName || !findRegistryRoot(keyPath, rooted)) return false;
+    const char* name = strcmp(valueName, "@") == 0 ? "" : valueName;
+    int length = snprintf(value.name, sizeof(value.name), "%s", name);
+    if (length < 0 || static_cast<DWORD>(length) >= sizeof(value.name)) return false;
+    if (RegOpenKeyA(rooted.root, rooted.subKey, value.key.put()) != ERROR_SUCCESS) return false;
+    memset(value.data, 0, sizeof(value.data));
+    value.size = kValueRoom;
+    return RegQueryValueExA(value.key.get(), value.name, nullptr, nullptr, value.data,
+                            &value.size) == ERROR_SUCCESS;
+}
+
+void logValueHeader(const char* keyPath, const char* valueName) {
+    RootedKeyPath rooted;
+    findRegistryRoot(keyPath, rooted);
+    if (strcmp(valueName, "@") == 0)
+        logMessage("The default value of the registry key");
+    else
+        logMessage("The value \"%s\" of the registry key", valueName);
+    logMessage("\"%s\"", rooted.subKey);
+}
+
+}  // namespace
+
+int setDwordValue(const char* keyPath, const char* valueName, uint32_t value) {
+    ExistingValue old;
+    if (!openExistingValue(keyPath, valueName, old)) return 0;
+    if (RegSetValueExA(old.key.get(), old.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof(value)) != ERROR_SUCCESS)
+        return 0;
+    // Old data shorter than four bytes counts as a zero-extended number: the
+    // bytes past its end are the zeros the buffer was filled with.
+    uint32_t oldNumber;
+    memcpy(&oldNumber, old.data, sizeof(oldNumber));
+    if (oldNumber != value) {
+        ++runCounters.registryEntriesFixed;
+        logValueHeader(keyPath, valueName);
+        logMessage("is set to %d.", static_cast<int32_t>(value));
+    }
+    return 1;
+}
+
+int setStringValue(const char* keyPath, const char* valueName, const char* text) {
+    ExistingValue old;
+    if (!text || !openExistingValue(keyPath, valueName, old)) return 0;
+    if (RegSetValueExA(old.key.get(), old.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>(strlen(text) + 1)) != ERROR_SUCCESS)
+        return 0;
+    if (_stricmp(reinterpret_cast<const char*>(old.data), text) != 0) {
+        ++runCounters.registryEntriesFixed;
+        logValueHeader(keyPath, valueName);
+        logMessage("is set to \"%s\".", text);
+    }
+    return 1;
+}

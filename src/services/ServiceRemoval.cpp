@@ -1,0 +1,83 @@
+#include "services/ServiceRemoval.h"
+
+#include "app/RunLog.h"
+#include "app/RunState.h"
+#include "profile/ActiveProfile.h"
+#include "services/ServiceMatching.h"
+#include "services/UniqueServiceHandle.h"
+
+namespace {
+
+constexpr DWORD kManagerAccess = DELETE | SC_MANAGER_ENUMERATE_SERVICE;
+constexpr DWORD kServiceAccess = DELETE | SERVICE_STOP;
+constexpr DWORD kEnumeratedTypes = SERVICE_KERNEL_DRIVER | SERVICE_FILE_SYSTEM_DRIVER |
+                                   SERVICE_RECOGNIZER_DRIVER | SERVICE_WIN32_OWN_PROCESS |
+                                   SERVICE_WIN32_SHARE_PROCESS;
+
+void stopService(SC_HANDLE service, ENUM_SERVICE_STATUSA& record) {
+    if (advapi32::ControlService(service, SERVICE_CONTROL_STOP, &record.ServiceStatus)) {
+        ++runCounters.servicesStopped;
+        logMessage("The \"%s\" service was stopped.", record.lpDisplayName);
+        return;
+    }
+    // A service that is already stopped or stopping needs no word; any other
+    // is left to the process sweep that follows this pass.
+    DWORD state = record.ServiceStatus.dwCurrentState;
+    if (state != SERVICE_STOPPED && state != SERVICE_STOP_PENDING)
+        logMessage("The \"%s\" service could not be stopped.  Its process will be terminated.",
+                   record.lpDisplayName);
+}
+
+void deleteService(SC_HANDLE service, const ENUM_SERVICE_STATUSA& record) {
+    if (advapi32::DeleteService(service)) {
+        ++runCounters.servicesRemoved;
+        logMessage("The \"%s\" service was deleted.", record.lpDisplayName);
+    } else if (kernel32::GetLastError() == ERROR_ACCESS_DENIED) {
+        logMessage("Insufficient privileges to delete the \"%s\".", record.lpDisplayName);
+    }
+}
+
+void treatService(SC_HANDLE manager, ENUM_SERVICE_STATUSA& record, int pass) {
+    const ServiceFix* fix =
+        findServiceFix(profile(), pass, record.lpServiceName, record.lpDisplayName);
+    if (!fix) return;
+    UniqueServiceHandle service(
+        advapi32::OpenServiceA(manager, record.lpServiceName, kServiceAccess));
+    if (!service) {
+        logMessage("Can't access the \"%s\" service.", record.lpDisplayName);
+        return;
+    }
+    uint32_t actions = fix->passMask & static_cast<uint32_t>(pass);
+    if (actions & 1) stopService(service.get(), record);
+    if (actions & 2) deleteService(service.get(), record);
+}
+
+}  // namespace
+
+void removeViralServices(int pass) {
+    const ThreatProfile& threat = profile();
+    if (threat.handleServices == 0 || pass == 0) return;
+    if (!anyServiceFixForPass(threat, pass)) return;
+
+    UniqueServiceHandle manager(advapi32::OpenSCManagerA(nullptr, nullptr, kManagerAccess));
+    if (!manager) {
+        if (kernel32::GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+            logMessage("Could not access the service control manager.\r\n");
+        return;
+    }
+
+    DWORD needed = 0;
+    DWORD count = 0;
+    DWORD resume = 0;
+    if (!advapi32::EnumServicesStatusA(manager.get(), kEnumeratedTypes, SERVICE_STATE_ALL, nullptr,
+                                       0, &needed, &count, &resume) &&
+        kernel32::GetLastError() != ERROR_MORE_DATA)
+        return;
+    UniqueLazyLocal buffer(kernel32::LocalAlloc(LMEM_FIXED, needed));
+    if (!buffer) return;
+    auto* records = static_cast<ENUM_SERVICE_STATUSA*>(buffer.get());
+    if (!advapi32::EnumServicesStatusA(manager.get(), kEnumeratedTypes, SERVICE_STATE_ALL, records,
+                                       needed, &needed, &count, &resume))
+        return;
+    for (DWORD i = 0; i < count; ++i) treatService(manager.get(), records[i], pass);
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "registry/RegistryLab.h"
+#include "support/LabFiles.h"
+#include "support/Processes.h"
+
+// The product itself, run silently on a machine carrying the threat's
+// registry changes.
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kMstcp[] = "SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP";
+const char kSet1[] = "SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters\\interfaces\\windows";
+const char kSet2[] = "SYSTEM\\ControlSet002\\Services\\Tcpip\\Parameters\\interfaces\\windows";
+const char kInternet[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+const char kSearch[] = "Software\\Microsoft\\Internet Explorer\\SearchURL";
+
+struct Planted {
+    HKEY root;
+    const char* path;
+    const char* name;
+    RegValue value;
+    bool removed;    // the fix deletes it
+    RegValue fixed;  // otherwise its value afterwards
+};
+
+std::vector<Planted> drevokState() {
+    return {
+        {HKEY_LOCAL_MACHINE, kMstcp, "NameServer", textValue("10.66.6.6"), true, {}},
+        {HKEY_LOCAL_MACHINE, kMstcp, "EnableDNS", textValue("1"), true, {}},
+        {HKEY_LOCAL_MACHINE, kMstcp, "Domain", textValue("drevok.example"), true, {}},
+        {HKEY_LOCAL_MACHINE, kSet1, "r0x", textValue("1"), true, {}},
+        {HKEY_LOCAL_MACHINE, kSet2, "r0x", textValue("1"), true, {}},
+        {HKEY_CURRENT_USER, kInternet, "MigrateProxy", dwordValue(0), false, dwordValue(1)},
+        {HKEY_CURRENT_USER, kSearch, "", textValue("http://search.drevok.example/?q="), false,
+         textValue("")},
+        {HKEY_CURRENT_USER, kSearch, "Provider", textValue("Drevok"), false, textValue("")},
+        {HKEY_LOCAL_MACHINE, kMstcp, "HostName", textValue("drevokhost"), false,
+         textValue("Administrator")},
+    };
+}
+
+class DrevokRegistry {
+public:
+    DrevokRegistry() : values_(drevokState()) {
+        for (const Planted& p : values_)
+            planted_.emplace_back(new PlantedValue(p.root, p.path, p.name, p.value));
+    }
+    const std::vector<Planted>& values() const { return values_; }
+
+private:
+    std::vector<Planted> values_;
+    std::vector<std::unique_ptr<PlantedValue>> planted_;
+};
+
+const Lines kFixLines = {
+    "Deleted the value \"NameServer\" from the registry key",
+    "\"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\".",
+    "Deleted the value \"EnableDNS\" from the registry key",
+    "\"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\".",
+    "Deleted the value \"Domain\" from the registry key",
+    "\"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\".",
+    "Deleted the value \"r0x\" from the registry key",
+    "\"HKEY_LOCAL_"
+    "MACHINE\\SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters\\interfaces\\windows\".",
+    "Deleted the value \"r0x\" from the registry key",
+    "\"HKEY_LOCAL_"
+    "MACHINE\\SYSTEM\\ControlSet002\\Services\\Tcpip\\Parameters\\interfaces\\windows\".",
+    "The value \"MigrateProxy\" of the registry key",
+    "\"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\"",
+    "is set to 1.",
+    "The default value of the registry key",
+    "\"Software\\Microsoft\\Internet Explorer\\SearchURL\"",
+    "is set to \"\".",
+    "The value \"Provider\" of the registry key",
+    "\"Software\\Microsoft\\Internet Explorer\\SearchURL\"",
+    "is set to \"\".",
+    "The value \"HostName\" of the registry key",
+    "\"SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP\"",
+    "is set to \"Administrator\".",
+};
+
+bool containsRun(const Lines& log, const Lines& run) {
+    return std::search(log.begin(), log.end(), run.begin(), run.end()) != log.end();
+}
+
+Lines runSilently(const std::string& options) {
+    TempFolder folder;
+    std::string log = folder.file("run.log");
+    EXPECT_EQ(0u,
+              runProgram(remedexCommand("/SILENT /NOSILENTREBOOT " + options + " /LOG=" + log)));
+    return readLines(log);
+}
+
+TEST(RegistryRun, SilentRunFixesTheDrevokValues) {
+    DrevokRegistry machine;
+    Lines log = runSilently("");
+
+    EXPECT_TRUE(containsRun(log, kFixLines));
+    auto fixes = std::search(log.begin(), log.end(), kFixLines.begin(), kFixLines.end());
+    // Registry fixes are no trace of the threat.
+    auto outcome =
+        std::find(log.begin(), log.end(), "Trojan.Drevok has not been found on your computer.");
+    EXPECT_NE(log.end(), outcome);
+    EXPECT_TRUE(fixes < outcome);
+    for (const Planted& p : machine.values()) {
+        SCOPED_TRACE(std::string(p.path) + " : " + p.name);
+        RegValue now;
+        bool present = readValue(p.root, p.path, p.name, now);
+        if (p.removed) {
+            EXPECT_FALSE(present);
+        } else {
+            EXPECT_TRUE(present);
+            EXPECT_EQ(p.fixed, now);
+        }
+    }
+}
+
+TEST(RegistryRun, NoFixRegLeavesTheRegistryAlone) {
+    DrevokRegistry machine;
+    Lines log = runSilently("/NOFIXREG");
+
+    for (const std::string& line : kFixLines)
+        EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), line)) << line;
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                   "Trojan.Drevok has not been found on your computer."));
+    for (const Planted& p : machine.values()) {
+        SCOPED_TRACE(std::string(p.path) + " : " + p.name);
+        RegValue now;
+        EXPECT_TRUE(readValue(p.root, p.path, p.name, now));
+        EXPECT_EQ(p.value, now);
+    }
+}
+
+}  // namespace

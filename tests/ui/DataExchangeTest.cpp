@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "app/res/resource.h"
+#include "support/Windows.h"
+#include "ui/DataExchange.h"
+#include "ui/Dialog.h"
+
+namespace {
+
+// A dialog over the product's password template, with the length rule of 16.
+class LimitedDialog : public ui::Dialog {
+public:
+    LimitedDialog() : ui::Dialog(IDD_PASSWORD) {}
+    std::string prompt = "&Reenter Read/Write Password:";
+    std::string password;
+    int okPresses = 0;
+
+protected:
+    void DoDataExchange(ui::DataExchange& dx) override {
+        dx.text(IDC_PROMPT, prompt);
+        dx.text(IDC_PASSWORD, password);
+        dx.maxChars(IDC_PASSWORD, password, 16);
+    }
+    void OnOK() override {
+        ++okPresses;
+        ui::Dialog::OnOK();
+    }
+};
+
+TEST(DataExchange, MaximumLengthIsSetAndALongerTextKeepsTheDialogOpen) {
+    LimitedDialog dialog;
+    dialog.password = "initial";
+    std::string limit, validationText, promptShown, initialText;
+    std::thread driver([&] {
+        HWND window = waitForDialog(GetCurrentProcessId(), "Share Password", 30000);
+        if (!window) return;
+        promptShown = windowText(GetDlgItem(window, IDC_PROMPT));
+        initialText = windowText(GetDlgItem(window, IDC_PASSWORD));
+        limit = std::to_string(SendMessageA(GetDlgItem(window, IDC_PASSWORD), EM_GETLIMITTEXT, 0, 0));
+        SetDlgItemTextA(window, IDC_PASSWORD, "seventeen-chars!!");
+        pressButton(window, IDOK);
+        HWND box = waitForWindow(
+            GetCurrentProcessId(), [](HWND w) { return isMessageBox(w) && IsWindowVisible(w); },
+            30000);
+        if (!box) return;
+        validationText = messageBoxText(box);
+        pressButton(box, IDOK);
+        while (IsWindowVisible(box)) Sleep(50);
+        SetDlgItemTextA(window, IDC_PASSWORD, "sixteen-chars!!!");
+        pressButton(window, IDOK);
+    });
+    INT_PTR result = dialog.DoModal();
+    driver.join();
+    EXPECT_EQ("&Reenter Read/Write Password:", promptShown);
+    EXPECT_EQ("initial", initialText);
+    EXPECT_EQ("16", limit);
+    EXPECT_EQ("Please enter no more than 16 characters.", validationText);
+    EXPECT_EQ(2, dialog.okPresses) << "the first OK must be refused";
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ("sixteen-chars!!!", dialog.password);
+}
+
+TEST(DataExchange, CancelLeavesTheMembersAlone) {
+    LimitedDialog dialog;
+    dialog.password = "kept";
+    std::thread driver([&] {
+        HWND window = waitForDialog(GetCurrentProcessId(), "Share Password", 30000);
+        if (!window) return;
+        SetDlgItemTextA(window, IDC_PASSWORD, "typed");
+        pressButton(window, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    driver.join();
+    EXPECT_EQ("kept", dialog.password);
+}
+
+}  // namespace
