@@ -14,19 +14,26 @@ namespace {
 
 constexpr size_t kMaxScannablePath = 259;
 
+DWORD granularity;  // asked once, on first use
+
+DWORD allocationGranularity() {
+    if (granularity == 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        granularity = info.dwAllocationGranularity;
+    }
+    return granularity;
+}
+
 // Only the window an entry names is mapped, so a file too large for the address
 // space is examined all the same, with the result a whole-file view would give.
 class WindowedFile {
 public:
-    WindowedFile(HANDLE mapping, uint64_t size) : mapping_(mapping), size_(size) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        granularity_ = info.dwAllocationGranularity;
-    }
+    WindowedFile(HANDLE mapping, uint64_t size) : mapping_(mapping), size_(size) {}
 
     // The `length` bytes at `start`, or null when they cannot be mapped.
     const uint8_t* window(uint64_t start, uint32_t length) {
-        uint64_t base = start - start % granularity_;
+        uint64_t base = start - start % allocationGranularity();
         uint64_t viewLength = start - base + length;
         view_.reset(MapViewOfFile(mapping_, FILE_MAP_READ, static_cast<DWORD>(base >> 32),
                                   static_cast<DWORD>(base), static_cast<SIZE_T>(viewLength)));
@@ -39,7 +46,6 @@ public:
 private:
     HANDLE mapping_;
     uint64_t size_;
-    DWORD granularity_;
     UniqueView view_;
 };
 
