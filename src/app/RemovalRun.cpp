@@ -4,6 +4,9 @@
 #include "app/RunState.h"
 #include "app/SystemRestore.h"
 #include "app/VersionCaption.h"
+#include "files/DriveWalk.h"
+#include "files/DroppedFiles.h"
+#include "files/Vulnerability.h"
 #include "platform/PlatformInfo.h"
 #include "platform/Privileges.h"
 #include "process/ViralSweep.h"
@@ -80,6 +83,10 @@ void RemovalDialog::remediate() {
         runSearchValueFixes();
         runRegistryDataFixes();
     }
+    if (!runOptions.noFileScan) {
+        scanDrives(WalkSettings{excludeGiven, excludePath.c_str(), scanMappedDrives, hwnd()});
+        removeDroppedFiles();
+    }
 }
 
 UINT RemovalDialog::reportFindings(bool restoreWarningAccepted) {
@@ -114,8 +121,16 @@ void RemovalDialog::finishReport(UINT finalIcon) {
     if (runOptions.noFileScan) logMessage("No files were scanned by the tool.");
 
     bool vulnerabilityConfigured = threat.vulnerableFile && threat.vulnerableBelow != 0;
-    if (threat.closingNote && traceSum(runCounters) != 0 && !runOptions.silentMode &&
-        !vulnerabilityConfigured)
+    bool vulnerable = false;
+    if (vulnerabilityConfigured && threat.closingNote) {
+        if (runOptions.noVulnCheck)
+            logMessage("The vulnerability assessment has been skipped.");
+        else
+            vulnerable = checkVulnerability();
+    }
+    if (threat.closingNote && traceSum(runCounters) != 0 &&
+        ((!runOptions.silentMode && !vulnerabilityConfigured) ||
+         (vulnerabilityConfigured && vulnerable)))
         showClosingNote();
 }
 

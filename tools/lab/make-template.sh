@@ -15,7 +15,7 @@ wineserver -w
 # The walk must never leave the lab: no drive mapped to the Linux root, and no
 # user folder that is a link into the Linux home.
 rm -f "$tmp/dosdevices/z:"
-find "$tmp/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+find "$tmp/drive_c/users" -type l | while read -r link; do
   rm -f "$link"
   mkdir -p "$link"
 done

@@ -1,0 +1,3 @@
+#include "engine/EngineAdapter.h"
+
+std::unique_ptr<EngineAdapter> createEngineAdapter() { return nullptr; }

@@ -1,0 +1,186 @@
+#include "files/DriveWalk.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/RunLog.h"
+#include "app/RunState.h"
+#include "app/StatusLine.h"
+#include "engine/EngineAdapter.h"
+#include "engine/OnAccessControl.h"
+#include "files/FileDeletion.h"
+#include "files/FileRepair.h"
+#include "files/FileSignatures.h"
+#include "platform/UniqueHandle.h"
+#include "profile/ActiveProfile.h"
+
+namespace {
+
+constexpr size_t kMaxFolderPath = 516;
+constexpr size_t kJoinedPathRoom = kMaxFolderPath + 2;
+constexpr DWORD kDriveListRoom = 1024;
+constexpr DWORD kAttributesThatBlock =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The engine of the current walk, or null.
+EngineAdapter* walkEngine;
+
+bool isDotEntry(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// A file with none of read-only, hidden and system can be opened and deleted as
+// it is, and would end with the same attributes: both attribute writes are skipped.
+struct AttributeGuard {
+    explicit AttributeGuard(const char* path, DWORD listed) : path_(path), listed_(listed) {
+        if (listed_ & kAttributesThatBlock) SetFileAttributesA(path_, FILE_ATTRIBUTE_NORMAL);
+    }
+    void putBack() const {
+        if (listed_ & kAttributesThatBlock) SetFileAttributesA(path_, listed_);
+    }
+    const char* path_;
+    DWORD listed_;
+};
+
+// The engine's verdict; true when the file is gone or scheduled to go.
+bool engineStage(const char* path) {
+    char threatName[kThreatNameRoom] = {};
+    if (!walkEngine || !walkEngine->checkFile(path, threatName)) return false;
+    if (walkEngine->repairFile(path)) {
+        logMessage("The file \"%s\" is infected with %s. The file is repaired.", path, threatName);
+        ++runCounters.filesRepaired;
+        return false;
+    }
+    switch (deleteWithRebootFallback(path)) {
+    case 0:
+        logMessage("The file \"%s\" is infected with %s. The tool could neither repair nor "
+                   "delete this file.",
+                   path, threatName);
+        ++runCounters.filesUndeletable;
+        return false;
+    case 1:
+        logMessage("The file \"%s\" is infected with %s. The file has been deleted since it "
+                   "cannot be repaired.",
+                   path, threatName);
+        ++runCounters.filesDeleted;
+        return true;
+    default:
+        logMessage("The file \"%s\" is infected with %s. This file will be deleted by rebooting "
+                   "your system.",
+                   path, threatName);
+        ++runCounters.filesPendingReboot;
+        return true;
+    }
+}
+
+void examineFile(const char* path, DWORD listedAttributes) {
+    setStatus(path);
+    ++runCounters.filesScanned;
+    AttributeGuard attributes(path, listedAttributes);
+    if (engineStage(path)) return;
+    if (repairBySignature(path) != 0 || !matchFileSignatures(path)) {
+        attributes.putBack();
+        return;
+    }
+    switch (deleteWithRebootFallback(path)) {
+    case 0:
+        logMessage("The tool could not delete the viral file \"%s\".", path);
+        ++runCounters.filesUndeletable;
+        attributes.putBack();
+        break;
+    case 1:
+        logMessage("The tool has deleted the viral file \"%s\".", path);
+        ++runCounters.filesDeleted;
+        break;
+    default:
+        logMessage("The tool could not delete the viral file \"%s\", it will be deleted on next "
+                   "reboot.",
+                   path);
+        ++runCounters.filesPendingReboot;
+        break;
+    }
+}
+
+// Keeps the dialog alive: at most one waiting message per entry.
+void dispatchOneMessage(HWND dialog) {
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return;
+    if (GetMessageA(&message, nullptr, 0, 0) == 0) return;
+    if (dialog && IsDialogMessageA(dialog, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}
+
+bool excluded(const WalkSettings& settings, const char* folderPath) {
+    if (!settings.excludeGiven || !settings.excludePath) return false;
+    size_t length = std::strlen(settings.excludePath);
+    return _strnicmp(folderPath, settings.excludePath, length) == 0;
+}
+
+bool walkableDrive(UINT type, int scanMappedDrives) {
+    return type == DRIVE_FIXED || (scanMappedDrives == 1 && type == DRIVE_REMOTE);
+}
+
+void walkDrives(const WalkSettings& settings) {
+    char drives[kDriveListRoom + 1] = {};
+    DWORD length = GetLogicalDriveStringsA(kDriveListRoom, drives);
+    if (length == 0 || length > kDriveListRoom) return;
+    for (char* root = drives; root[0] != '\0' && root[1] == ':'; root += std::strlen(root) + 1) {
+        if (!walkableDrive(GetDriveTypeA(root), settings.scanMappedDrives)) continue;
+        char folder[4] = {root[0], ':', '\0', '\0'};
+        scanFolder(settings, folder);
+    }
+}
+
+}  // namespace
+
+void scanFolder(const WalkSettings& settings, const char* folderPath) {
+    if (!folderPath || runCounters.scanCancelled) return;
+    if (excluded(settings, folderPath)) return;
+    size_t folderLength = std::strlen(folderPath);
+    if (folderLength > kMaxFolderPath) {
+        logMessage("The folder \"%s\" was not scanned.", folderPath);
+        return;
+    }
+    char path[kJoinedPathRoom + 4];
+    snprintf(path, sizeof path, "%s\\%s", folderPath, "*.*");
+    WIN32_FIND_DATAA entry;
+    UniqueFind listing(FindFirstFileA(path, &entry));
+    if (!listing) {
+        logMessage("The folder \"%s\" was not scanned.", folderPath);
+        return;
+    }
+    do {
+        if (folderLength + std::strlen(entry.cFileName) > kMaxFolderPath) {
+            logMessage("The folder/file \"%s\" in the folder \"%s\" was not scanned.",
+                       entry.cFileName, folderPath);
+            return;
+        }
+        snprintf(path, sizeof path, "%s\\%s", folderPath, entry.cFileName);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!isDotEntry(entry.cFileName)) scanFolder(settings, path);
+        } else {
+            examineFile(path, entry.dwFileAttributes);
+        }
+        dispatchOneMessage(settings.dialog);
+    } while (FindNextFileA(listing.get(), &entry) && !runCounters.scanCancelled);
+}
+
+void scanDrives(const WalkSettings& settings) {
+    loadOnAccessControl();
+    pauseOnAccess();
+    std::unique_ptr<EngineAdapter> engine;
+    if (profile().useScanningEngine) engine = createEngineAdapter();
+    walkEngine = engine.get();
+
+    if (profile().scanOnlyPath)
+        scanFolder(settings, profile().scanOnlyPath);
+    else
+        walkDrives(settings);
+
+    walkEngine = nullptr;
+    engine.reset();
+    resumeOnAccess();
+    unloadOnAccessControl();
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include <windows.h>
+
+// What the main dialog decides about the walk.
+struct WalkSettings {
+    int excludeGiven;
+    const char* excludePath;  // folders whose path begins with it are skipped
+    int scanMappedDrives;     // exactly 1: mapped network drives are walked too
+    HWND dialog;              // receives its dialog messages during the walk; may be null
+};
+
+// Walks every fixed drive (or the profile's scanOnlyPath) with the resident
+// scanner paused, repairing or deleting every infected file.
+void scanDrives(const WalkSettings& settings);
+
+// Walks one folder (no trailing backslash; a drive as "C:") and its subfolders.
+void scanFolder(const WalkSettings& settings, const char* folderPath);

@@ -1,0 +1,85 @@
+#include "files/DroppedFiles.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/RunLog.h"
+#include "app/RunState.h"
+#include "files/FileDeletion.h"
+#include "platform/UniqueHandle.h"
+#include "profile/ActiveProfile.h"
+
+namespace {
+
+constexpr size_t kMaxPath = 260;
+
+struct FolderReference {
+    const char* text;
+    size_t length;
+    bool windowsFolder;
+};
+
+const FolderReference kReferences[] = {
+    {"%system%\\", 9, false},
+    {"%windir%\\", 9, true},
+    {"%windows%\\", 10, true},
+};
+
+}  // namespace
+
+void expandFolderPrefix(const char* path, char* expanded) {
+    expandFolderPrefix(path, expanded, FolderSources{GetSystemDirectoryA, GetWindowsDirectoryA});
+}
+
+void expandFolderPrefix(const char* path, char* expanded, const FolderSources& sources) {
+    size_t pathLength = std::strlen(path);
+    expanded[0] = '\0';
+    if (pathLength <= kMaxPath) std::memcpy(expanded, path, pathLength + 1);
+
+    for (const FolderReference& reference : kReferences) {
+        if (pathLength < reference.length ||
+            _strnicmp(path, reference.text, reference.length) != 0)
+            continue;
+        char folder[kMaxPath + 2] = {};
+        UINT folderLength = (reference.windowsFolder ? sources.windowsFolder : sources.systemFolder)(
+            folder, kMaxPath);
+        if (folderLength == 0 || folderLength >= kMaxPath) return;
+        if (folder[folderLength - 1] != '\\') {
+            folder[folderLength++] = '\\';
+            folder[folderLength] = '\0';
+        }
+        if (pathLength - reference.length + folderLength <= kMaxPath)
+            snprintf(expanded, kExpandedPathRoom, "%s%s", folder, path + reference.length);
+        else
+            expanded[0] = '\0';
+        return;
+    }
+}
+
+void removeDroppedFiles() {
+    for (const char* const* entry = profile().droppedFiles; entry && *entry; ++entry) {
+        char path[264];
+        expandFolderPrefix(*entry, path);
+        WIN32_FIND_DATAA found;
+        UniqueFind search(FindFirstFileA(path, &found));
+        if (!search) continue;
+        switch (deleteWithRebootFallback(path)) {
+        case 1:
+            logMessage("The file \"%s\" is infected. The file has been deleted.", path);
+            ++runCounters.filesDeleted;
+            break;
+        case 0:
+            logMessage("The file \"%s\" is infected. The tool could not delete this file.", path);
+            ++runCounters.filesUndeletable;
+            break;
+        default:
+            logMessage("The file \"%s\" is infected. This file will be deleted by rebooting your "
+                       "system.",
+                       path);
+            ++runCounters.filesPendingReboot;
+            break;
+        }
+    }
+}

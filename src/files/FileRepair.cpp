@@ -1,0 +1,154 @@
+#include "files/FileRepair.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/RunLog.h"
+#include "app/RunState.h"
+#include "files/FileDeletion.h"
+#include "platform/UniqueHandle.h"
+#include "profile/ActiveProfile.h"
+#include "profile/Patterns.h"
+
+namespace {
+
+constexpr int kMaxRepairCalls = 1000;
+constexpr size_t kNameRoom = 264;
+
+bool writeAll(HANDLE file, const uint8_t* bytes, uint32_t length) {
+    DWORD written = 0;
+    return WriteFile(file, bytes, length, &written, nullptr) && written == length;
+}
+
+bool temporaryFilePath(char* path) {
+    char folder[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) return false;
+    return snprintf(path, kNameRoom, "%stemp.bin", folder) < static_cast<int>(kNameRoom);
+}
+
+// The repaired content could not take the infected file's place: move it out of
+// the way of the next repair, under a name of its own in the temporary folder.
+void keepRepairedCopy(const char* temporary, const char* path) {
+    char folder[MAX_PATH + 1] = {};
+    char kept[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length != 0 && length < sizeof folder && GetTempFileNameA(folder, "rpd", 0, kept) &&
+        DeleteFileA(kept) && MoveFileA(temporary, kept)) {
+        logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, kept);
+        return;
+    }
+    logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
+}
+
+// Writes the file without the region [cutStart, cutEnd), with the replacement in its place.
+bool writeRepairedCopy(const char* temporary, const uint8_t* bytes, uint32_t size,
+                       uint32_t cutStart, uint32_t cutEnd, const FileRepair& record) {
+    UniqueFile copy(CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy) return false;
+    bool written = writeAll(copy.get(), bytes, cutStart) &&
+                   writeAll(copy.get(), record.replacement, record.replacementLength) &&
+                   writeAll(copy.get(), bytes + cutEnd, size - cutEnd);
+    if (!written) {
+        // Closed first: an open file could only be scheduled for deletion.
+        copy.reset();
+        deleteWithRebootFallback(temporary);
+        return false;
+    }
+    SetEndOfFile(copy.get());
+    return true;
+}
+
+}  // namespace
+
+int repairOccurrence(const char* path, uint8_t index) {
+    const FileRepair& record = profile().fileRepairs[index];
+    char temporary[kNameRoom];
+    {
+        UniqueFile file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return kRepairNotApplicable;
+        DWORD size = GetFileSize(file.get(), nullptr);
+        if (size == INVALID_FILE_SIZE || size < record.startLength) return kRepairNotApplicable;
+        UniqueHandle mapping(
+            CreateFileMappingA(file.get(), nullptr, PAGE_READWRITE, 0, 0, nullptr));
+        if (!mapping) return kRepairNotApplicable;
+        UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        if (!view) return kRepairNotApplicable;
+        const uint8_t* bytes = static_cast<const uint8_t*>(view.get());
+
+        const uint8_t* start = findPattern(bytes, record.startPattern, size, record.startLength);
+        if (!start) return kRepairNotApplicable;
+        const uint8_t* end = start + record.startLength;
+        if (record.endLength != 0) {
+            const uint8_t* endMatch = findPattern(
+                end, record.endPattern, static_cast<uint32_t>(bytes + size - end), record.endLength);
+            if (!endMatch) return kRepairNotApplicable;
+            end = endMatch + record.endLength;
+        }
+        if (!temporaryFilePath(temporary)) return kRepairFailed;
+        if (!writeRepairedCopy(temporary, bytes, size, static_cast<uint32_t>(start - bytes),
+                               static_cast<uint32_t>(end - bytes), record))
+            return kRepairFailed;
+    }
+
+    // Only a file that is really gone can be replaced; a deletion merely scheduled
+    // for the next start, or a failed copy back, leaves the repair undone.
+    if (deleteWithRebootFallback(path) == 1 && CopyFileA(temporary, path, TRUE)) {
+        deleteWithRebootFallback(temporary);
+        return kRepaired;
+    }
+    keepRepairedCopy(temporary, path);
+    return kRepairFailed;
+}
+
+int repairBySignature(const char* path) {
+    const FileRepair* records = profile().fileRepairs;
+    if (!records || records[0].startLength == 0) return kRepairNotApplicable;
+    size_t pathLength = std::strlen(path);
+    for (int index = 0; index < 256 && records[index].startLength != 0; ++index) {
+        const FileRepair& record = records[index];
+        if (record.suffix) {
+            size_t suffixLength = std::strlen(record.suffix);
+            if (pathLength < suffixLength ||
+                lstrcmpiA(path + pathLength - suffixLength, record.suffix) != 0)
+                continue;
+        }
+        int calls = 0;
+        int result;
+        do {
+            result = repairOccurrence(path, static_cast<uint8_t>(index));
+            ++calls;
+        } while (result == kRepaired && calls < kMaxRepairCalls);
+
+        if (calls == kMaxRepairCalls || result == kRepairFailed) {
+            // A failed repair may already have removed the infected file.
+            int deleted = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
+                                  GetLastError() == ERROR_FILE_NOT_FOUND
+                              ? 1
+                              : deleteWithRebootFallback(path);
+            if (deleted == 0) {
+                logMessage("The tool could neither repair nor delete the file \"%s\".", path);
+                ++runCounters.filesUndeletable;
+            } else if (deleted > 0) {
+                logMessage("The file \"%s\" has been deleted since it cannot be repaired.", path);
+                ++runCounters.filesDeleted;
+            } else {
+                logMessage("The file \"%s\" is infected. This file will be deleted by rebooting "
+                           "your system.",
+                           path);
+                ++runCounters.filesPendingReboot;
+            }
+            return kRepairFailed;
+        }
+        if (calls > 1) {
+            logMessage("The tool has repaired the file \"%s\".", path);
+            ++runCounters.filesRepaired;
+            return kRepaired;
+        }
+    }
+    return kRepairNotApplicable;
+}

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/RunState.h"
+#include "engine/OnAccessControl.h"
+#include "files/DriveWalk.h"
+#include "platform/PlatformInfo.h"
+#include "platform/UniqueHandle.h"
+#include "support/LabFiles.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+const char kRecord[] = "C:\\lab\\kevap.log";
+const char kAppsKey[] = "SOFTWARE\\Morvanta\\InstalledApps";
+
+// The scanner "installed" in a folder of its own, with one of our libraries as
+// its control library; the value name is the one of the running family.
+class InstalledScanner {
+public:
+    InstalledScanner(const char* library, bool trailingBackslash) {
+        CopyFileA(labProgram(library).c_str(), folder_.file("KEVAP32.DLL").c_str(), FALSE);
+        std::string value = folder_.path() + (trailingBackslash ? "\\" : "");
+        UniqueKey key;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAppsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        key.put(), nullptr);
+        RegSetValueExA(key.get(), runningOnNT() ? "KEVNT" : "KEV95", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        DeleteFileA(kRecord);
+    }
+    ~InstalledScanner() {
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppsKey);
+        DeleteFileA(kRecord);
+    }
+
+private:
+    TempFolder folder_;
+};
+
+std::vector<std::string> recorded() { return fileExists(kRecord) ? readLines(kRecord) : std::vector<std::string>{}; }
+
+TEST(OnAccess, TheControlLibraryPausesAndResumes) {
+    for (bool trailingBackslash : {false, true}) {
+        SCOPED_TRACE(trailingBackslash ? "folder with a backslash" : "folder without one");
+        InstalledScanner scanner("kevap_recorder.dll", trailingBackslash);
+        loadOnAccessControl();
+        EXPECT_TRUE(onAccessControlReady());
+        pauseOnAccess();
+        resumeOnAccess();
+        unloadOnAccessControl();
+        EXPECT_FALSE(onAccessControlReady());
+        const std::vector<std::string> expected = {"load", "pause", "resume", "unload"};
+        EXPECT_EQ(expected, recorded());
+    }
+}
+
+TEST(OnAccess, ALibraryWithoutBothEntriesIsUnloadedAtOnce) {
+    InstalledScanner scanner("kevap_pause_only.dll", false);
+    loadOnAccessControl();
+    EXPECT_FALSE(onAccessControlReady());
+    const std::vector<std::string> unloaded = {"load", "unload"};
+    EXPECT_EQ(unloaded, recorded());
+    // Pause and resume go to the driver, which is absent here.
+    pauseOnAccess();
+    resumeOnAccess();
+    unloadOnAccessControl();
+    EXPECT_EQ(unloaded, recorded());
+}
+
+TEST(OnAccess, WithoutTheScannerNothingHappens) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppsKey);
+    DeleteFileA(kRecord);
+    loadOnAccessControl();
+    EXPECT_FALSE(onAccessControlReady());
+    pauseOnAccess();
+    resumeOnAccess();
+    unloadOnAccessControl();
+    EXPECT_FALSE(fileExists(kRecord));
+}
+
+TEST(OnAccess, AFolderValueOfAnotherTypeIsIgnored) {
+    InstalledScanner scanner("kevap_recorder.dll", false);
+    UniqueKey key;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAppsKey, 0, KEY_SET_VALUE, key.put());
+    const char folder[] = "C:\\lab";
+    RegSetValueExA(key.get(), runningOnNT() ? "KEVNT" : "KEV95", 0, REG_EXPAND_SZ,
+                   reinterpret_cast<const BYTE*>(folder), sizeof folder);
+    loadOnAccessControl();
+    EXPECT_FALSE(onAccessControlReady());
+    EXPECT_TRUE(recorded().empty());
+}
+
+// The walk pauses before the first file and resumes and unloads after the last,
+// also when it was cancelled.
+TEST(OnAccess, TheWalkPausesAroundItself) {
+    for (uint32_t cancelled : {0u, 1u}) {
+        SCOPED_TRACE(cancelled);
+        InstalledScanner scanner("kevap_recorder.dll", false);
+        TempFolder folder;
+        writeFile(folder.file("a.txt"), "clean");
+        ScopedProfile profile;
+        profile->scanOnlyPath = folder.path().c_str();
+        runCounters = {};
+        runCounters.scanCancelled = cancelled;
+        LogCapture capture;
+        scanDrives(WalkSettings{0, nullptr, 0, nullptr});
+        EXPECT_FALSE(onAccessControlReady());
+        EXPECT_EQ(cancelled ? 0u : 1u, runCounters.filesScanned);
+        const std::vector<std::string> expected = {"load", "pause", "resume", "unload"};
+        EXPECT_EQ(expected, recorded());
+    }
+    runCounters = {};
+}
+
+}  // namespace

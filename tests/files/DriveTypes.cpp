@@ -1,0 +1,80 @@
+// Which drives the walk visits; the lab script maps D: to G: with the types
+// fixed, CD-ROM, network and removable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files/DriveWalk.h"
+#include "files/FileTestSupport.h"
+#include "support/LabFiles.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using LabDrives = FileTest;
+
+const char* const kDrives[] = {"D:", "E:", "F:", "G:"};
+
+TEST_F(LabDrives, FixedDrivesAndMappedOnesOnlyWhenAskedWithExactly1) {
+    ASSERT_EQ(UINT{DRIVE_FIXED}, GetDriveTypeA("D:\\"));
+    ASSERT_EQ(UINT{DRIVE_CDROM}, GetDriveTypeA("E:\\"));
+    ASSERT_EQ(UINT{DRIVE_REMOTE}, GetDriveTypeA("F:\\"));
+    ASSERT_EQ(UINT{DRIVE_REMOVABLE}, GetDriveTypeA("G:\\"));
+    struct Case {
+        int scanMappedDrives;
+        bool walked[4];
+    };
+    const Case cases[] = {
+        {0, {true, false, false, false}},
+        {1, {true, false, true, false}},
+        {2, {true, false, false, false}},
+    };
+    // C: is the lab itself; its name is the prefix of no other drive.
+    const std::string exclude = "C:";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanMappedDrives);
+        for (const char* drive : kDrives)
+            ASSERT_TRUE(writeInfectedSmall(std::string(drive) + "\\infected.bin"));
+        LogCapture capture;
+        scanDrives(WalkSettings{1, exclude.c_str(), c.scanMappedDrives, nullptr});
+        for (int i = 0; i < 4; ++i) {
+            std::string path = std::string(kDrives[i]) + "\\infected.bin";
+            EXPECT_EQ(c.walked[i], !fileExists(path)) << path;
+        }
+        for (const char* drive : kDrives) DeleteFileA((std::string(drive) + "\\infected.bin").c_str());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The script renames C:\lab\dots\three to "..." on the Linux side, which the
+// Windows calls cannot name.
+TEST(LabDots, Plant) {
+    CreateDirectoryA("C:\\lab\\dots", nullptr);
+    CreateDirectoryA("C:\\lab\\dots\\three", nullptr);
+    ASSERT_TRUE(writeInfectedSmall("C:\\lab\\dots\\three\\inside.bin"));
+    ASSERT_TRUE(writeInfectedSmall("C:\\lab\\dots\\beside.bin"));
+}
+
+// Wine cannot list "C:\lab\dots\...\*.*" (its path rules fold the dots away),
+// so the folder is entered and reported as not scanned rather than skipped.
+TEST(LabDots, AThreeDotFolderIsEnteredAndTheDotEntriesAreNot) {
+    runCounters = {};
+    LogCapture capture;
+    scanFolder(WalkSettings{0, nullptr, 0, nullptr}, "C:\\lab\\dots");
+    std::vector<std::string> lines = capture.lines();
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {
+        "The folder \"C:\\lab\\dots\\...\" was not scanned.",
+        "The tool has deleted the viral file \"C:\\lab\\dots\\beside.bin\".",
+    };
+    EXPECT_EQ(expected, lines);
+    // "." and ".." would have walked the folder again and its parent.
+    EXPECT_EQ(1u, runCounters.filesScanned);
+}
+
+}  // namespace

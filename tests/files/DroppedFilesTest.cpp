@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/DroppedFiles.h"
+#include "files/FileTestSupport.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using DroppedFiles = FileTest;
+
+std::string systemFolder() {
+    char folder[MAX_PATH + 1] = {};
+    GetSystemDirectoryA(folder, MAX_PATH);
+    return folder;
+}
+
+std::string windowsFolder() {
+    char folder[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return folder;
+}
+
+std::string expand(const std::string& path) {
+    char expanded[kExpandedPathRoom];
+    expandFolderPrefix(path.c_str(), expanded);
+    return expanded;
+}
+
+TEST_F(DroppedFiles, FolderReferencesExpand) {
+    const std::string windows = windowsFolder();
+    const std::string system = systemFolder();
+    struct Case {
+        std::string path;
+        std::string expanded;
+    };
+    const Case cases[] = {
+        {"%system%\\a.dll", system + "\\a.dll"},
+        {"%SYSTEM%\\a.dll", system + "\\a.dll"},
+        {"%Windir%\\o.reg", windows + "\\o.reg"},
+        {"%windir%\\sub\\o2.reg", windows + "\\sub\\o2.reg"},
+        {"%WINDOWS%\\o.vbs", windows + "\\o.vbs"},
+        {"%windir%o.reg", "%windir%o.reg"},
+        {"%windows%", "%windows%"},
+        {"C:\\plain\\path.txt", "C:\\plain\\path.txt"},
+        {"", ""},
+        {std::string(260, 'a'), std::string(260, 'a')},
+        {std::string(261, 'a'), ""},
+        {"%windir%\\" + std::string(260 - windows.size() - 1, 'n'),
+         windows + "\\" + std::string(260 - windows.size() - 1, 'n')},
+        {"%windir%\\" + std::string(260 - windows.size(), 'n'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.expanded, expand(c.path));
+    }
+}
+
+UINT WINAPI driveRootFolder(LPSTR buffer, UINT size) {
+    lstrcpynA(buffer, "C:\\", static_cast<int>(size));
+    return 3;
+}
+
+UINT WINAPI failingFolder(LPSTR, UINT) { return 0; }
+
+TEST_F(DroppedFiles, AWindowsFolderAtADriveRootGetsNoSecondBackslash) {
+    char expanded[kExpandedPathRoom];
+    expandFolderPrefix("%Windir%\\o.reg", expanded, FolderSources{failingFolder, driveRootFolder});
+    EXPECT_STREQ("C:\\o.reg", expanded);
+    expandFolderPrefix("%system%\\o.reg", expanded, FolderSources{failingFolder, driveRootFolder});
+    EXPECT_STREQ("%system%\\o.reg", expanded);
+}
+
+class DroppedFilesInWindows : public FileTest {
+protected:
+    void TearDown() override {
+        for (const char* name : {"o.reg", "o2.reg", "o.vbs"}) DeleteFileA(path(name).c_str());
+    }
+    static std::string path(const char* name) { return windowsFolder() + "\\" + name; }
+};
+
+TEST_F(DroppedFilesInWindows, ExistingFilesAreDeletedAndMissingOnesPassedOver) {
+    ASSERT_TRUE(writeFile(path("o.reg"), "REGEDIT4"));
+    ASSERT_TRUE(writeFile(path("o.vbs"), "' script"));
+    SetFileAttributesA(path("o.vbs").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    LogCapture capture;
+    removeDroppedFiles();
+    const std::vector<std::string> expected = {
+        "The file \"" + path("o.reg") + "\" is infected. The file has been deleted.",
+        "The file \"" + path("o.vbs") + "\" is infected. The file has been deleted.",
+    };
+    EXPECT_EQ(expected, capture.lines());
+    EXPECT_EQ(2u, runCounters.filesDeleted);
+    EXPECT_FALSE(fileExists(path("o.reg")));
+    EXPECT_FALSE(fileExists(path("o.vbs")));
+}
+
+TEST_F(DroppedFilesInWindows, NoDroppedFileMeansNoLineAndNoTally) {
+    LogCapture capture;
+    removeDroppedFiles();
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_EQ(RunCounters{}.filesDeleted, runCounters.filesDeleted);
+    EXPECT_EQ(0u, runCounters.filesPendingReboot + runCounters.filesUndeletable);
+}
+
+TEST_F(DroppedFilesInWindows, AFileInUseIsScheduled) {
+    ASSERT_TRUE(writeFile(path("o2.reg"), "REGEDIT4"));
+    LogCapture capture;
+    {
+        HeldFile holder(path("o2.reg"), "none");
+        ASSERT_TRUE(holder.held());
+        removeDroppedFiles();
+    }
+    const std::vector<std::string> expected = {
+        "The file \"" + path("o2.reg") +
+        "\" is infected. This file will be deleted by rebooting your system."};
+    EXPECT_EQ(expected, capture.lines());
+    EXPECT_EQ(1u, runCounters.filesPendingReboot);
+    EXPECT_EQ(1u, runCounters.rebootNeeded);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "files/FileTestSupport.h"
+
+#include "platform/UniqueHandle.h"
+#include "profile/ActiveProfile.h"
+#include "profile/Patterns.h"
+#include "support/LabFiles.h"
+
+std::string plainPattern(const uint8_t* stored, uint32_t length) {
+    std::string plain(length, '\0');
+    for (uint32_t i = 0; i < length; ++i)
+        plain[i] = static_cast<char>(static_cast<uint8_t>(stored[i] - kEncodingOffset));
+    return plain;
+}
+
+std::string plainFilePattern() {
+    const FileSignatureEntry& entry = drevokProfile.fileSignatures.groups[0].entries[0];
+    return plainPattern(entry.pattern, entry.patternLength);
+}
+
+std::string plainBodyPattern() {
+    const FileSignatureEntry& entry = drevokProfile.fileSignatures.groups[2].entries[0];
+    return plainPattern(entry.pattern, entry.patternLength);
+}
+
+bool writeInfected(const std::string& path, uint32_t size, const std::string& pattern,
+                   uint32_t at) {
+    std::string bytes(size, '\0');
+    bytes.replace(at, pattern.size(), pattern);
+    bytes.resize(size);
+    return writeFile(path, bytes);
+}
+
+bool writeInfectedSmall(const std::string& path) {
+    return writeInfected(path, 1000, plainBodyPattern(), 1);
+}
+
+DWORD attributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+HeldFile::HeldFile(const std::string& path, const char* sharing) {
+    if (!holder_.start("\"" + labProgram("file_holder.exe") + "\" " + sharing + " \"" + path +
+                       "\""))
+        return;
+    // Held once nobody else may write to it any more.
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        {
+            UniqueFile probe(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+            if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {
+                held_ = true;
+                return;
+            }
+        }
+        if (holder_.wait(100)) return;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/RunState.h"
+#include "platform/PlatformInfo.h"
+#include "profile/ThreatProfile.h"
+#include "support/Processes.h"
+
+// The examined bytes a stored pattern stands for, decoded only here, at run
+// time, so that no image or source holds them.
+std::string plainPattern(const uint8_t* stored, uint32_t length);
+std::string plainFilePattern();  // groups 1 and 2, 64 bytes
+std::string plainBodyPattern();  // group 3, 105 bytes
+
+// A file of `size` zero bytes with `pattern` at `at` (when not empty).
+bool writeInfected(const std::string& path, uint32_t size, const std::string& pattern = "",
+                   uint32_t at = 0);
+// A file that group 3 finds (1000 bytes, the body pattern at 1).
+bool writeInfectedSmall(const std::string& path);
+DWORD attributesOf(const std::string& path);
+
+// Another process holding the file open until destruction: "none" reading and
+// writing, sharing nothing; "read" reading, sharing reading; "write" reading and
+// writing, sharing reading.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, const char* sharing);
+    bool held() const { return held_; }
+
+private:
+    ChildProcess holder_;
+    bool held_ = false;
+};
+
+// Fresh counters and platform flags for each test.
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runCounters = {};
+        identifyPlatform();
+    }
+};

@@ -1,0 +1,75 @@
+// Scenarios driven by lab scripts, which prepare the prefix from the Linux side
+// before and check it after (a simulated restart, an undeletable folder).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/FileDeletion.h"
+#include "files/FileRepair.h"
+#include "files/FileTestSupport.h"
+#include "profile/Patterns.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using LabSchedule = FileTest;
+using LabRepair = FileTest;
+
+// Two files in use are scheduled; the script restarts Windows and expects them gone.
+TEST_F(LabSchedule, FilesInUseAreScheduled) {
+    CreateDirectoryA("C:\\lab\\pending", nullptr);
+    const std::string paths[] = {"C:\\lab\\pending\\held1.bin", "C:\\lab\\pending\\held2.bin"};
+    LogCapture capture;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(writeFile(path, "pending"));
+        HeldFile holder(path, "none");
+        ASSERT_TRUE(holder.held());
+        EXPECT_EQ(-1, deleteWithRebootFallback(path.c_str()));
+    }
+    EXPECT_EQ(1u, runCounters.rebootNeeded);
+    if (!platformInfo.isNT) {
+        char folder[MAX_PATH + 1] = {};
+        GetWindowsDirectoryA(folder, MAX_PATH);
+        std::string ini = readFile(std::string(folder) + "\\WININIT.INI");
+        for (const std::string& path : paths)
+            EXPECT_NE(std::string::npos, ini.find("NUL=" + path + "\r\n")) << ini;
+    }
+}
+
+// C:\lab\locked\target.bin can be rewritten but neither deleted nor replaced
+// (the script made its folder immutable): the repaired content must survive, and
+// the repair must not count.
+TEST_F(LabRepair, KeepsTheRepairedCopyWhenTheFileCannotBeReplaced) {
+    const std::string path = "C:\\lab\\locked\\target.bin";
+    ASSERT_EQ("head[[BEGINtail", readFile(path));
+    std::string start = "[[BEGIN";
+    for (char& c : start) c = static_cast<char>(static_cast<uint8_t>(c) + kEncodingOffset);
+    const std::string replacement = "++";
+    FileRepair records[2] = {};
+    records[0] = {nullptr,
+                  reinterpret_cast<const uint8_t*>(start.data()),
+                  static_cast<uint32_t>(start.size()),
+                  nullptr,
+                  0,
+                  reinterpret_cast<const uint8_t*>(replacement.data()),
+                  static_cast<uint32_t>(replacement.size())};
+    ScopedProfile profile;
+    profile->fileRepairs = records;
+    LogCapture capture;
+
+    EXPECT_EQ(kRepairFailed, repairBySignature(path.c_str()));
+    EXPECT_EQ(0u, runCounters.filesRepaired);
+    std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(2u, lines.size());
+    const std::string keptPrefix = "The repaired copy of the file \"" + path + "\" was kept as \"";
+    ASSERT_EQ(keptPrefix, lines[0].substr(0, keptPrefix.size()));
+    std::string kept = lines[0].substr(keptPrefix.size(), lines[0].size() - keptPrefix.size() - 2);
+    EXPECT_EQ("head++tail", readFile(kept));
+    // Wine reports the deletion in the immutable folder as done while the file
+    // stays, so here it is the copy back that fails; the outcome is a deletion line.
+    EXPECT_NE(std::string::npos, lines[1].find(path)) << lines[1];
+    EXPECT_EQ(std::string::npos, lines[1].find("repaired the file")) << lines[1];
+}
+
+}  // namespace

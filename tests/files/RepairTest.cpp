@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/FileRepair.h"
+#include "files/FileTestSupport.h"
+#include "profile/Patterns.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using Repair = FileTest;
+
+std::vector<uint8_t> stored(const std::string& plain) {
+    std::vector<uint8_t> bytes;
+    for (char c : plain) bytes.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + kEncodingOffset));
+    return bytes;
+}
+
+// One repair record, and the end of the list, bound in a profile of its own.
+class RepairProfile {
+public:
+    RepairProfile(const char* suffix, const std::string& start, const std::string& end,
+                  const std::string& replacement)
+        : start_(stored(start)), end_(stored(end)), replacement_(replacement) {
+        records_[0] = {suffix,
+                       start_.data(),
+                       static_cast<uint32_t>(start_.size()),
+                       end_.data(),
+                       static_cast<uint32_t>(end_.size()),
+                       reinterpret_cast<const uint8_t*>(replacement_.data()),
+                       static_cast<uint32_t>(replacement_.size())};
+        profile_->fileRepairs = records_;
+    }
+
+private:
+    std::vector<uint8_t> start_;
+    std::vector<uint8_t> end_;
+    std::string replacement_;
+    FileRepair records_[2] = {};
+    ScopedProfile profile_;
+};
+
+TEST_F(Repair, TheDrevokProfileRepairsNothing) {
+    TempFolder folder;
+    LogCapture capture;
+    std::string path = folder.file("any.bin");
+    ASSERT_TRUE(writeInfectedSmall(path));
+    EXPECT_EQ(kRepairNotApplicable, repairBySignature(path.c_str()));
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(Repair, RecordsCutTheirRegionsOut) {
+    struct Case {
+        const char* name;
+        const char* suffix;
+        const char* fileName;
+        std::string end;
+        std::string content;
+        int result;
+        std::string repaired;
+    };
+    const Case cases[] = {
+        {"start and end pattern", nullptr, "a.bin", "<<END", "head[[BEGIN junk <<ENDtail", kRepaired,
+         "head++tail"},
+        {"start pattern only", nullptr, "a.bin", "", "head[[BEGINtail", kRepaired, "head++tail"},
+        {"every occurrence", nullptr, "a.bin", "", "1[[BEGIN2[[BEGIN3", kRepaired, "1++2++3"},
+        {"suffix in another case", ".ExE", "a.exe", "", "x[[BEGINy", kRepaired, "x++y"},
+        {"suffix that differs", ".exe", "a.dll", "", "x[[BEGINy", kRepairNotApplicable,
+         "x[[BEGINy"},
+        {"suffix longer than the path", "a-much-longer-suffix.bin", "a.bin", "", "x[[BEGINy",
+         kRepairNotApplicable, "x[[BEGINy"},
+        {"start pattern absent", nullptr, "a.bin", "", "nothing here", kRepairNotApplicable,
+         "nothing here"},
+        {"end pattern absent", nullptr, "a.bin", "<<END", "x[[BEGINy", kRepairNotApplicable,
+         "x[[BEGINy"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runCounters = {};
+        RepairProfile profile(c.suffix, "[[BEGIN", c.end, "++");
+        LogCapture capture;
+        std::string path = folder.file(c.fileName);
+        ASSERT_TRUE(writeFile(path, c.content));
+        EXPECT_EQ(c.result, repairBySignature(path.c_str()));
+        EXPECT_EQ(c.repaired, readFile(path));
+        std::vector<std::string> lines = capture.lines();
+        if (c.result == kRepaired) {
+            ASSERT_EQ(1u, lines.size());
+            EXPECT_EQ("The tool has repaired the file \"" + path + "\".", lines[0]);
+            EXPECT_EQ(1u, runCounters.filesRepaired);
+        } else {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(0u, runCounters.filesRepaired);
+        }
+        EXPECT_EQ(0u, runCounters.rebootNeeded);
+        DeleteFileA(path.c_str());
+    }
+}
+
+TEST_F(Repair, ARecordThatKeepsMatchingEndsInDeletion) {
+    TempFolder folder;
+    // The replacement brings the start pattern back every time.
+    RepairProfile profile(nullptr, "[[BEGIN", "", "[[BEGIN");
+    LogCapture capture;
+    std::string path = folder.file("endless.bin");
+    ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
+    EXPECT_EQ(kRepairFailed, repairBySignature(path.c_str()));
+    EXPECT_FALSE(fileExists(path));
+    std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("The file \"" + path + "\" has been deleted since it cannot be repaired.", lines[0]);
+    EXPECT_EQ(1u, runCounters.filesDeleted);
+    EXPECT_EQ(0u, runCounters.filesRepaired);
+}
+
+TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
+    TempFolder folder;
+    RepairProfile profile(nullptr, "[[BEGIN", "", "++");
+    LogCapture capture;
+    std::string path = folder.file("infected.bin");
+    ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
+    char savedTmp[MAX_PATH] = {};
+    char savedTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", savedTemp, MAX_PATH);
+    std::string missing = folder.file("no-such-folder");
+    SetEnvironmentVariableA("TMP", missing.c_str());
+    SetEnvironmentVariableA("TEMP", missing.c_str());
+    int result = repairBySignature(path.c_str());
+    SetEnvironmentVariableA("TMP", savedTmp);
+    SetEnvironmentVariableA("TEMP", savedTemp);
+
+    EXPECT_EQ(kRepairFailed, result);
+    EXPECT_FALSE(fileExists(path));
+    std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("The file \"" + path + "\" has been deleted since it cannot be repaired.", lines[0]);
+}
+
+}  // namespace

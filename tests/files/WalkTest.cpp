@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/DriveWalk.h"
+#include "files/FileTestSupport.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using Walk = FileTest;
+
+WalkSettings settingsExcluding(const std::string* excludePath) {
+    return WalkSettings{excludePath != nullptr, excludePath ? excludePath->c_str() : nullptr, 0,
+                        nullptr};
+}
+
+// A tree of infected files under a fresh folder.
+class InfectedTree {
+public:
+    explicit InfectedTree(const std::vector<std::string>& files) {
+        for (const std::string& file : files) {
+            std::string path = folder_.path();
+            size_t start = 0;
+            for (size_t slash; (slash = file.find('\\', start)) != std::string::npos;
+                 start = slash + 1)
+                CreateDirectoryA((path + "\\" + file.substr(0, slash)).c_str(), nullptr);
+            EXPECT_TRUE(writeInfectedSmall(this->path(file)));
+        }
+    }
+    std::string path(const std::string& file) const { return folder_.path() + "\\" + file; }
+    const std::string& root() const { return folder_.path(); }
+
+private:
+    TempFolder folder_;
+};
+
+TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
+    const std::vector<std::string> files = {"root.bin", "WINDOWS\\a.bin",
+                                            "WINDOWS\\SYSTEM\\b.bin", "windows32\\c.bin",
+                                            "other\\d.bin"};
+    struct Case {
+        const char* name;
+        const char* exclude;  // after the tree's root; null: no exclusion
+        std::vector<std::string> survivors;
+    };
+    const std::vector<Case> cases = {
+        {"no exclusion", nullptr, {}},
+        {"a folder and every folder its name begins",
+         "\\windows",
+         {"WINDOWS\\a.bin", "WINDOWS\\SYSTEM\\b.bin", "windows32\\c.bin"}},
+        {"the root with its backslash: every subfolder",
+         "\\",
+         {"WINDOWS\\a.bin", "WINDOWS\\SYSTEM\\b.bin", "windows32\\c.bin", "other\\d.bin"}},
+        {"a file is never excluded", "\\root.bin", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runCounters = {};
+        InfectedTree tree(files);
+        std::string exclude = c.exclude ? tree.root() + c.exclude : std::string();
+        LogCapture capture;
+        scanFolder(settingsExcluding(c.exclude ? &exclude : nullptr), tree.root().c_str());
+        for (const std::string& file : files) {
+            bool survives = std::find(c.survivors.begin(), c.survivors.end(), file) !=
+                            c.survivors.end();
+            EXPECT_EQ(survives, fileExists(tree.path(file))) << file;
+            std::string line = "The tool has deleted the viral file \"" + tree.path(file) + "\".";
+            std::vector<std::string> lines = capture.lines();
+            EXPECT_EQ(survives ? 0 : 1, std::count(lines.begin(), lines.end(), line)) << file;
+        }
+        EXPECT_EQ(files.size() - c.survivors.size(), runCounters.filesScanned);
+        EXPECT_EQ(files.size() - c.survivors.size(), runCounters.filesDeleted);
+    }
+}
+
+TEST_F(Walk, TheRootOfADriveIsWalkedWithoutItsBackslash) {
+    const std::string rootFile = "C:\\remedex-walk-root.bin";
+    ASSERT_TRUE(writeInfectedSmall(rootFile));
+    InfectedTree tree({"nested.bin"});
+    const std::string exclude = "C:\\";
+    LogCapture capture;
+    scanDrives(WalkSettings{1, exclude.c_str(), 0, nullptr});
+    EXPECT_FALSE(fileExists(rootFile));
+    EXPECT_TRUE(fileExists(tree.path("nested.bin")));
+    DeleteFileA(rootFile.c_str());
+}
+
+TEST_F(Walk, ScanOnlyPathReplacesTheDrives) {
+    InfectedTree tree({"a.bin", "sub\\b.bin"});
+    const std::string rootFile = "C:\\remedex-walk-root.bin";
+    ASSERT_TRUE(writeInfectedSmall(rootFile));
+    ScopedProfile profile;
+    profile->scanOnlyPath = tree.root().c_str();
+    LogCapture capture;
+    scanDrives(WalkSettings{0, nullptr, 1, nullptr});
+    EXPECT_FALSE(fileExists(tree.path("a.bin")));
+    EXPECT_FALSE(fileExists(tree.path("sub\\b.bin")));
+    EXPECT_TRUE(fileExists(rootFile));
+    EXPECT_EQ(2u, runCounters.filesScanned);
+    DeleteFileA(rootFile.c_str());
+}
+
+TEST_F(Walk, AttributesArePutBackExceptOnDeletedFiles) {
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        bool infected;
+        DWORD attributes;
+    };
+    const Case cases[] = {
+        {"clean.ro", false, FILE_ATTRIBUTE_READONLY},
+        {"clean.hidden", false, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {"clean.archive", false, FILE_ATTRIBUTE_ARCHIVE},
+        {"clean.all", false,
+         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {"infected.ro", true, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+    };
+    std::vector<DWORD> before;
+    for (const Case& c : cases) {
+        std::string path = folder.file(c.name);
+        ASSERT_TRUE(c.infected ? writeInfectedSmall(path) : writeInfected(path, 2000));
+        SetFileAttributesA(path.c_str(), c.attributes);
+        before.push_back(attributesOf(path));
+        ASSERT_EQ(c.attributes, before.back() & c.attributes);
+    }
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), folder.path().c_str());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].infected)
+            EXPECT_FALSE(fileExists(folder.file(cases[i].name)));
+        else
+            EXPECT_EQ(before[i], attributesOf(folder.file(cases[i].name)));
+    }
+    EXPECT_EQ(5u, runCounters.filesScanned);
+    EXPECT_EQ(1u, runCounters.filesDeleted);
+}
+
+// Held with read sharing only, the infected file can be examined but not deleted.
+TEST_F(Walk, AnUndeletableFileKeepsItsAttributesAScheduledOneDoesNot) {
+    TempFolder folder;
+    std::string path = folder.file("held.bin");
+    ASSERT_TRUE(writeInfectedSmall(path));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    const DWORD attributes = attributesOf(path);
+    char windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string wininit = std::string(windows) + "\\WININIT.INI";
+    // On the 95 family a folder in the place of WININIT.INI makes scheduling fail.
+    struct FolderInTheWay {
+        explicit FolderInTheWay(const std::string& path) : path_(path) {
+            made_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;
+        }
+        ~FolderInTheWay() {
+            if (made_) RemoveDirectoryA(path_.c_str());
+        }
+        std::string path_;
+        bool made_;
+    };
+    std::unique_ptr<FolderInTheWay> inTheWay;
+    if (!platformInfo.isNT) {
+        inTheWay.reset(new FolderInTheWay(wininit));
+        ASSERT_TRUE(inTheWay->made_);
+    }
+    LogCapture capture;
+    {
+        HeldFile holder(path, "read");
+        ASSERT_TRUE(holder.held());
+        scanFolder(settingsExcluding(nullptr), folder.path().c_str());
+    }
+    std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(1u, lines.size());
+    if (platformInfo.isNT) {
+        EXPECT_EQ("The tool could not delete the viral file \"" + path +
+                      "\", it will be deleted on next reboot.",
+                  lines[0]);
+        EXPECT_EQ(1u, runCounters.filesPendingReboot);
+        // Cleared for the deletion and not put back (Wine reports archive on every file).
+        EXPECT_EQ(0u, attributesOf(path) & FILE_ATTRIBUTE_READONLY);
+    } else {
+        EXPECT_EQ("The tool could not delete the viral file \"" + path + "\".", lines[0]);
+        EXPECT_EQ(1u, runCounters.filesUndeletable);
+        EXPECT_EQ(attributes, attributesOf(path));
+    }
+}
+
+TEST_F(Walk, AFileHeldWithoutSharingIsNeitherNamedNorTouched) {
+    TempFolder folder;
+    std::string path = folder.file("locked.bin");
+    ASSERT_TRUE(writeInfectedSmall(path));
+    LogCapture capture;
+    {
+        HeldFile holder(path, "none");
+        ASSERT_TRUE(holder.held());
+        scanFolder(settingsExcluding(nullptr), folder.path().c_str());
+    }
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_EQ(1u, runCounters.filesScanned);
+    EXPECT_EQ(0u, runCounters.rebootNeeded);
+}
+
+TEST_F(Walk, FoldersThatCannotBeWalkedAreLogged) {
+    struct Case {
+        const char* name;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"517 characters", "C:\\" + std::string(514, 'f')},
+        {"missing", "C:\\lab\\no-such-folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        scanFolder(settingsExcluding(nullptr), c.folder.c_str());
+        const std::vector<std::string> expected = {"The folder \"" + c.folder +
+                                                   "\" was not scanned."};
+        EXPECT_EQ(expected, capture.lines());
+    }
+}
+
+// The dialog's Cancel handler runs inside the walk's message dispatch; this one
+// confirms as soon as a file has been examined, and asks again until then.
+LRESULT CALLBACK cancellingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) {
+        if (runCounters.filesScanned != 0)
+            runCounters.scanCancelled = 1;
+        else
+            PostMessageA(window, WM_USER, 0, 0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Walk, CancelStopsTheWalkAfterTheCurrentEntry) {
+    InfectedTree tree({"a.bin", "b.bin", "c.bin", "d.bin", "sub\\e.bin", "sub\\f.bin"});
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = cancellingWindow;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "RemedexWalkCancel";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowA("RemedexWalkCancel", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                windowClass.hInstance, nullptr);
+    ASSERT_NE(nullptr, window);
+    PostMessageA(window, WM_USER, 0, 0);
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), tree.root().c_str());
+    DestroyWindow(window);
+    EXPECT_EQ(1u, runCounters.scanCancelled);
+    EXPECT_EQ(1u, runCounters.filesScanned);
+    EXPECT_EQ(1u, runCounters.filesDeleted);
+    runCounters.scanCancelled = 1;
+    scanFolder(settingsExcluding(nullptr), tree.root().c_str());
+    EXPECT_EQ(1u, runCounters.filesScanned);
+}
+
+}  // namespace
