@@ -141,9 +141,10 @@ void RemovalDialog::offerReboot() {
     if (runOptions.silentMode)
         rebootNow = !noSilentReboot;
     else
-        rebootNow = ui::appMessageBox("To clean up all remnants of the threat from your system you "
-                                      "must reboot. Press OK to reboot now.\n",
-                                      MB_ICONWARNING | MB_OKCANCEL) == IDOK;
+        rebootNow = ui::appMessageBox(
+                        "To clean up all remnants of the threat from your system you "
+                        "must reboot. Press OK to reboot now.\n",
+                        MB_ICONWARNING | MB_OKCANCEL) == IDOK;
     if (!rebootNow) {
         logMessage("The system was not rebooted.");
         logMessage("To clean up all remnants of the threat from your system you must reboot.");

@@ -15,8 +15,8 @@ HANDLE openDevice(const std::string& path) {
 
 }  // namespace
 
-bool buildDeviceRequest(uint32_t requestCode, const void* input, uint32_t inputLength,
-                        void* output, uint32_t outputLength, uint32_t* returnedLength,
+bool buildDeviceRequest(uint32_t requestCode, const void* input, uint32_t inputLength, void* output,
+                        uint32_t outputLength, uint32_t* returnedLength,
                         DeviceRequestRecord& record) {
     if (!input)
         inputLength = 0;

@@ -24,8 +24,8 @@ constexpr uint32_t kDriverSuccess = 0xF000;
 // Fills the record for one request; false when the arguments do not fit together
 // (an input address needs a length, an output address needs a length and a
 // variable for the returned length, and no address means no length).
-bool buildDeviceRequest(uint32_t requestCode, const void* input, uint32_t inputLength,
-                        void* output, uint32_t outputLength, uint32_t* returnedLength,
+bool buildDeviceRequest(uint32_t requestCode, const void* input, uint32_t inputLength, void* output,
+                        uint32_t outputLength, uint32_t* returnedLength,
                         DeviceRequestRecord& record);
 
 // Client of a driver on the NT family.

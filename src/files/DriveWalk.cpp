@@ -53,24 +53,27 @@ bool engineStage(const char* path) {
         return false;
     }
     switch (deleteWithRebootFallback(path)) {
-    case 0:
-        logMessage("The file \"%s\" is infected with %s. The tool could neither repair nor "
-                   "delete this file.",
-                   path, threatName);
-        ++runCounters.filesUndeletable;
-        return false;
-    case 1:
-        logMessage("The file \"%s\" is infected with %s. The file has been deleted since it "
-                   "cannot be repaired.",
-                   path, threatName);
-        ++runCounters.filesDeleted;
-        return true;
-    default:
-        logMessage("The file \"%s\" is infected with %s. This file will be deleted by rebooting "
-                   "your system.",
-                   path, threatName);
-        ++runCounters.filesPendingReboot;
-        return true;
+        case 0:
+            logMessage(
+                "The file \"%s\" is infected with %s. The tool could neither repair nor "
+                "delete this file.",
+                path, threatName);
+            ++runCounters.filesUndeletable;
+            return false;
+        case 1:
+            logMessage(
+                "The file \"%s\" is infected with %s. The file has been deleted since it "
+                "cannot be repaired.",
+                path, threatName);
+            ++runCounters.filesDeleted;
+            return true;
+        default:
+            logMessage(
+                "The file \"%s\" is infected with %s. This file will be deleted by rebooting "
+                "your system.",
+                path, threatName);
+            ++runCounters.filesPendingReboot;
+            return true;
     }
 }
 
@@ -84,21 +87,22 @@ void examineFile(const char* path, DWORD listedAttributes) {
         return;
     }
     switch (deleteWithRebootFallback(path)) {
-    case 0:
-        logMessage("The tool could not delete the viral file \"%s\".", path);
-        ++runCounters.filesUndeletable;
-        attributes.putBack();
-        break;
-    case 1:
-        logMessage("The tool has deleted the viral file \"%s\".", path);
-        ++runCounters.filesDeleted;
-        break;
-    default:
-        logMessage("The tool could not delete the viral file \"%s\", it will be deleted on next "
-                   "reboot.",
-                   path);
-        ++runCounters.filesPendingReboot;
-        break;
+        case 0:
+            logMessage("The tool could not delete the viral file \"%s\".", path);
+            ++runCounters.filesUndeletable;
+            attributes.putBack();
+            break;
+        case 1:
+            logMessage("The tool has deleted the viral file \"%s\".", path);
+            ++runCounters.filesDeleted;
+            break;
+        default:
+            logMessage(
+                "The tool could not delete the viral file \"%s\", it will be deleted on next "
+                "reboot.",
+                path);
+            ++runCounters.filesPendingReboot;
+            break;
     }
 }
 

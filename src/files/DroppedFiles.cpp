@@ -39,12 +39,11 @@ void expandFolderPrefix(const char* path, char* expanded, const FolderSources& s
     if (pathLength <= kMaxPath) std::memcpy(expanded, path, pathLength + 1);
 
     for (const FolderReference& reference : kReferences) {
-        if (pathLength < reference.length ||
-            _strnicmp(path, reference.text, reference.length) != 0)
+        if (pathLength < reference.length || _strnicmp(path, reference.text, reference.length) != 0)
             continue;
         char folder[kMaxPath + 2] = {};
-        UINT folderLength = (reference.windowsFolder ? sources.windowsFolder : sources.systemFolder)(
-            folder, kMaxPath);
+        UINT folderLength = (reference.windowsFolder ? sources.windowsFolder
+                                                     : sources.systemFolder)(folder, kMaxPath);
         if (folderLength == 0 || folderLength >= kMaxPath) return;
         if (folder[folderLength - 1] != '\\') {
             folder[folderLength++] = '\\';
@@ -66,20 +65,22 @@ void removeDroppedFiles() {
         UniqueFind search(FindFirstFileA(path, &found));
         if (!search) continue;
         switch (deleteWithRebootFallback(path)) {
-        case 1:
-            logMessage("The file \"%s\" is infected. The file has been deleted.", path);
-            ++runCounters.filesDeleted;
-            break;
-        case 0:
-            logMessage("The file \"%s\" is infected. The tool could not delete this file.", path);
-            ++runCounters.filesUndeletable;
-            break;
-        default:
-            logMessage("The file \"%s\" is infected. This file will be deleted by rebooting your "
-                       "system.",
-                       path);
-            ++runCounters.filesPendingReboot;
-            break;
+            case 1:
+                logMessage("The file \"%s\" is infected. The file has been deleted.", path);
+                ++runCounters.filesDeleted;
+                break;
+            case 0:
+                logMessage("The file \"%s\" is infected. The tool could not delete this file.",
+                           path);
+                ++runCounters.filesUndeletable;
+                break;
+            default:
+                logMessage(
+                    "The file \"%s\" is infected. This file will be deleted by rebooting your "
+                    "system.",
+                    path);
+                ++runCounters.filesPendingReboot;
+                break;
         }
     }
 }

@@ -22,8 +22,8 @@ using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 bool scheduleOnNT(const char* path) {
     HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
     if (!kernel) return false;
-    auto moveFileEx =
-        reinterpret_cast<MoveFileExFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")));
+    auto moveFileEx = reinterpret_cast<MoveFileExFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")));
     if (!moveFileEx) return false;
     return moveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
@@ -41,8 +41,8 @@ bool readWholeFile(const char* path, std::string& text) {
 bool replaceWholeFile(const char* path, const std::string& text) {
     UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    return file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                             nullptr) &&
+    return file &&
+           WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
            written == text.size();
 }
 
@@ -84,8 +84,9 @@ bool scheduleOn9x(const char* path) {
 
 int deleteWithRebootFallback(const char* path) {
     if (std::strlen(path) > kMaxDeletablePath) {
-        logMessage("The viral file \"%s\" could not be deleted. You should manually delete this file.",
-                   path);
+        logMessage(
+            "The viral file \"%s\" could not be deleted. You should manually delete this file.",
+            path);
         return 0;
     }
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);

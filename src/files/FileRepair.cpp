@@ -84,8 +84,9 @@ int repairOccurrence(const char* path, uint8_t index) {
         if (!start) return kRepairNotApplicable;
         const uint8_t* end = start + record.startLength;
         if (record.endLength != 0) {
-            const uint8_t* endMatch = findPattern(
-                end, record.endPattern, static_cast<uint32_t>(bytes + size - end), record.endLength);
+            const uint8_t* endMatch =
+                findPattern(end, record.endPattern, static_cast<uint32_t>(bytes + size - end),
+                            record.endLength);
             if (!endMatch) return kRepairNotApplicable;
             end = endMatch + record.endLength;
         }
@@ -137,9 +138,10 @@ int repairBySignature(const char* path) {
                 logMessage("The file \"%s\" has been deleted since it cannot be repaired.", path);
                 ++runCounters.filesDeleted;
             } else {
-                logMessage("The file \"%s\" is infected. This file will be deleted by rebooting "
-                           "your system.",
-                           path);
+                logMessage(
+                    "The file \"%s\" is infected. This file will be deleted by rebooting "
+                    "your system.",
+                    path);
                 ++runCounters.filesPendingReboot;
             }
             return kRepairFailed;

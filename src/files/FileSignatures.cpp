@@ -74,16 +74,25 @@ bool matchGroup(WindowedFile& file, const FileSignatureGroup& group, uint8_t ent
     bool anyMatched = false;
     for (uint8_t i = 0; i < entriesPerGroup; ++i) {
         switch (matchEntry(file, group.entries[i])) {
-        case EntryResult::EndOfGroup:
-            return anyMatched;
-        case EntryResult::Failed:
-            return false;
-        case EntryResult::Matched:
-            anyMatched = true;
-            break;
+            case EntryResult::EndOfGroup:
+                return anyMatched;
+            case EntryResult::Failed:
+                return false;
+            case EntryResult::Matched:
+                anyMatched = true;
+                break;
         }
     }
     return anyMatched;
+}
+
+// A file smaller than every group's minimum is tested against none of them, so
+// it needs no mapping: the answer is the same, without the mapping's cost.
+bool anyGroupApplies(const FileSignatures& signatures, uint64_t size) {
+    for (uint8_t g = 0; g < signatures.groupCount; ++g) {
+        if (size >= signatures.groups[g].minFileSize) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -99,11 +108,13 @@ bool matchFileSignatures(const char* path) {
     DWORD high = 0;
     DWORD low = GetFileSize(file.get(), &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+    uint64_t size = (static_cast<uint64_t>(high) << 32) | low;
+    const FileSignatures& signatures = profile().fileSignatures;
+    if (!anyGroupApplies(signatures, size)) return false;
     UniqueHandle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
     if (!mapping) return false;
 
-    WindowedFile windowed(mapping.get(), (static_cast<uint64_t>(high) << 32) | low);
-    const FileSignatures& signatures = profile().fileSignatures;
+    WindowedFile windowed(mapping.get(), size);
     for (uint8_t g = 0; g < signatures.groupCount; ++g) {
         if (matchGroup(windowed, signatures.groups[g], signatures.entriesPerGroup)) return true;
     }

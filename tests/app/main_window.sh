@@ -41,9 +41,5 @@ wineserver -w
 
 start_remedex
 click_control 2
-for _ in $(seq 1 100); do
-  pgrep -f 'lab.bin.remedex.exe' >/dev/null || break
-  sleep 0.3
-done
-if pgrep -f 'lab.bin.remedex.exe' >/dev/null; then echo "Cancel before Start did not end the program"; exit 1; fi
+labctl gone "$caption" || { echo "Cancel before Start did not end the program"; exit 1; }
 echo "main window test passed"

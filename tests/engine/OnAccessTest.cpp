@@ -40,7 +40,9 @@ private:
     TempFolder folder_;
 };
 
-std::vector<std::string> recorded() { return fileExists(kRecord) ? readLines(kRecord) : std::vector<std::string>{}; }
+std::vector<std::string> recorded() {
+    return fileExists(kRecord) ? readLines(kRecord) : std::vector<std::string>{};
+}
 
 TEST(OnAccess, TheControlLibraryPausesAndResumes) {
     for (bool trailingBackslash : {false, true}) {

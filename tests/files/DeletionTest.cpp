@@ -52,7 +52,8 @@ TEST_F(Deletion, EachScheduledFileKeepsItsOwnEntryOnThe95Family) {
     TempFolder folder;
     LogCapture capture;
     DeleteFileA(wininitPath().c_str());
-    ASSERT_TRUE(writeFile(wininitPath(), "[other]\r\nkeep=1\r\n[rename]\r\nC:\\a.new=C:\\a.old\r\n"));
+    ASSERT_TRUE(
+        writeFile(wininitPath(), "[other]\r\nkeep=1\r\n[rename]\r\nC:\\a.new=C:\\a.old\r\n"));
     std::string first = folder.file("first.bin");
     std::string second = folder.file("second.bin");
     ASSERT_TRUE(writeFile(first, "1"));

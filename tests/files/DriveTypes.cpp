@@ -43,7 +43,8 @@ TEST_F(LabDrives, FixedDrivesAndMappedOnesOnlyWhenAskedWithExactly1) {
             std::string path = std::string(kDrives[i]) + "\\infected.bin";
             EXPECT_EQ(c.walked[i], !fileExists(path)) << path;
         }
-        for (const char* drive : kDrives) DeleteFileA((std::string(drive) + "\\infected.bin").c_str());
+        for (const char* drive : kDrives)
+            DeleteFileA((std::string(drive) + "\\infected.bin").c_str());
     }
 }
 

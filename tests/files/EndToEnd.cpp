@@ -30,7 +30,8 @@ const Planted kPlanted[] = {
     {"g1.bin", 27584, 1, 27072, 0, Fate::Deleted, -1},
     {"nested\\deeper\\g2.dat", 61888, 2, 61824, 0, Fate::Deleted, -1},
     {"nested\\g3.exe", 513, 3, 1, 0, Fate::Deleted, -1},
-    {"hidden.sys", 30000, 1, 27300, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, Fate::Deleted, -1},
+    {"hidden.sys", 30000, 1, 27300, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, Fate::Deleted,
+     -1},
     {"readonly.bin", 1000, 3, 200, FILE_ATTRIBUTE_READONLY, Fate::Deleted, -1},
     {"nested\\ .exe", 2000, 3, 50, 0, Fate::Deleted, -1},  // blank stem
     {"decoy-small.bin", 27583, 1, 27072, FILE_ATTRIBUTE_READONLY, Fate::Survives, -1},
@@ -72,9 +73,7 @@ TEST(LabEndToEnd, Check) {
     std::vector<std::string> log = readLines("C:\\lab\\e2e.log");
     std::vector<std::string> before = readLines("C:\\lab\\e2e-attributes.txt");
     ASSERT_EQ(std::size(kPlanted), before.size());
-    auto logged = [&](const std::string& line) {
-        return std::count(log.begin(), log.end(), line);
-    };
+    auto logged = [&](const std::string& line) { return std::count(log.begin(), log.end(), line); };
     for (size_t i = 0; i < std::size(kPlanted); ++i) {
         const Planted& p = kPlanted[i];
         SCOPED_TRACE(p.name);
@@ -83,20 +82,21 @@ TEST(LabEndToEnd, Check) {
         const std::string scheduled = "The tool could not delete the viral file \"" + path +
                                       "\", it will be deleted on next reboot.";
         switch (p.fate) {
-        case Fate::Deleted:
-            EXPECT_FALSE(fileExists(path));
-            EXPECT_EQ(1, logged(deleted));
-            break;
-        case Fate::Scheduled:
-            EXPECT_TRUE(fileExists(path));
-            EXPECT_EQ(1, logged(scheduled));
-            break;
-        case Fate::Survives:
-        case Fate::Untouched:
-            EXPECT_TRUE(fileExists(path));
-            EXPECT_EQ(std::to_string(attributesOf(path)), before[i]);
-            for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find(path)) << line;
-            break;
+            case Fate::Deleted:
+                EXPECT_FALSE(fileExists(path));
+                EXPECT_EQ(1, logged(deleted));
+                break;
+            case Fate::Scheduled:
+                EXPECT_TRUE(fileExists(path));
+                EXPECT_EQ(1, logged(scheduled));
+                break;
+            case Fate::Survives:
+            case Fate::Untouched:
+                EXPECT_TRUE(fileExists(path));
+                EXPECT_EQ(std::to_string(attributesOf(path)), before[i]);
+                for (const std::string& line : log)
+                    EXPECT_EQ(std::string::npos, line.find(path)) << line;
+                break;
         }
     }
     for (const char* name : kDropped) {
@@ -106,7 +106,8 @@ TEST(LabEndToEnd, Check) {
                             "\" is infected. The file has been deleted."));
     }
     EXPECT_EQ(1, logged("The Trojan.Drevok removal was successful."));
-    EXPECT_EQ(1, logged("The system will delete 1 Trojan.Drevok files from your PC on next reboot."));
+    EXPECT_EQ(1,
+              logged("The system will delete 1 Trojan.Drevok files from your PC on next reboot."));
     EXPECT_EQ(1, logged("1 file(s) could not be deleted."));
     EXPECT_EQ(1, logged("The number of deleted files: 9"));
     EXPECT_EQ(1, logged("The number of repaired files: 0"));

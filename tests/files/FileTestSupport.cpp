@@ -46,8 +46,8 @@ HeldFile::HeldFile(const std::string& path, const char* sharing) {
     for (int attempt = 0; attempt < 300; ++attempt) {
         {
             UniqueFile probe(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr));
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
             if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {
                 held_ = true;
                 return;

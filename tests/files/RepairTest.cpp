@@ -14,7 +14,8 @@ using Repair = FileTest;
 
 std::vector<uint8_t> stored(const std::string& plain) {
     std::vector<uint8_t> bytes;
-    for (char c : plain) bytes.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + kEncodingOffset));
+    for (char c : plain)
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + kEncodingOffset));
     return bytes;
 }
 
@@ -62,8 +63,8 @@ TEST_F(Repair, RecordsCutTheirRegionsOut) {
         std::string repaired;
     };
     const Case cases[] = {
-        {"start and end pattern", nullptr, "a.bin", "<<END", "head[[BEGIN junk <<ENDtail", kRepaired,
-         "head++tail"},
+        {"start and end pattern", nullptr, "a.bin", "<<END", "head[[BEGIN junk <<ENDtail",
+         kRepaired, "head++tail"},
         {"start pattern only", nullptr, "a.bin", "", "head[[BEGINtail", kRepaired, "head++tail"},
         {"every occurrence", nullptr, "a.bin", "", "1[[BEGIN2[[BEGIN3", kRepaired, "1++2++3"},
         {"suffix in another case", ".ExE", "a.exe", "", "x[[BEGINy", kRepaired, "x++y"},

@@ -23,12 +23,12 @@ struct SignatureCase {
 
 std::string bytesOf(Pattern pattern) {
     switch (pattern) {
-    case Pattern::File:
-        return plainFilePattern();
-    case Pattern::Body:
-        return plainBodyPattern();
-    default:
-        return "";
+        case Pattern::File:
+            return plainFilePattern();
+        case Pattern::Body:
+            return plainBodyPattern();
+        default:
+            return "";
     }
 }
 

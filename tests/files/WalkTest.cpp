@@ -39,9 +39,8 @@ private:
 };
 
 TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
-    const std::vector<std::string> files = {"root.bin", "WINDOWS\\a.bin",
-                                            "WINDOWS\\SYSTEM\\b.bin", "windows32\\c.bin",
-                                            "other\\d.bin"};
+    const std::vector<std::string> files = {"root.bin", "WINDOWS\\a.bin", "WINDOWS\\SYSTEM\\b.bin",
+                                            "windows32\\c.bin", "other\\d.bin"};
     struct Case {
         const char* name;
         const char* exclude;  // after the tree's root; null: no exclusion
@@ -65,8 +64,8 @@ TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
         LogCapture capture;
         scanFolder(settingsExcluding(c.exclude ? &exclude : nullptr), tree.root().c_str());
         for (const std::string& file : files) {
-            bool survives = std::find(c.survivors.begin(), c.survivors.end(), file) !=
-                            c.survivors.end();
+            bool survives =
+                std::find(c.survivors.begin(), c.survivors.end(), file) != c.survivors.end();
             EXPECT_EQ(survives, fileExists(tree.path(file))) << file;
             std::string line = "The tool has deleted the viral file \"" + tree.path(file) + "\".";
             std::vector<std::string> lines = capture.lines();

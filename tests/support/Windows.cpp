@@ -37,6 +37,17 @@ HWND waitForWindow(DWORD processId, const std::function<bool(HWND)>& accept, DWO
     }
 }
 
+int countWindows(DWORD processId, const std::function<bool(HWND)>& accept) {
+    int count = 0;
+    std::function<bool(HWND)> counter = [&](HWND window) {
+        if (accept(window)) ++count;
+        return false;
+    };
+    Search search = {processId, &counter, nullptr};
+    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+    return count;
+}
+
 HWND waitForDialog(DWORD processId, const char* caption, DWORD timeoutMs) {
     return waitForWindow(
         processId,

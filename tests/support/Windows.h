@@ -10,6 +10,9 @@
 // predicate, waiting up to `timeoutMs`; null when none appeared.
 HWND waitForWindow(DWORD processId, const std::function<bool(HWND)>& accept, DWORD timeoutMs);
 
+// How many top-level windows of the process (0: any) satisfy the predicate now.
+int countWindows(DWORD processId, const std::function<bool(HWND)>& accept);
+
 // A message box or dialog ("#32770") of the process whose caption is `caption`
 // (null: any caption).
 HWND waitForDialog(DWORD processId, const char* caption, DWORD timeoutMs);
