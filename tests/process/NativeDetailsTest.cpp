@@ -108,21 +108,13 @@ TEST(NativeProcessList, FindsTheImagePathWhenTheMainModuleIsNotListedFirst) {
     EXPECT_STRCASEEQ(labProgram("module_target.exe").c_str(), modules->path());
 }
 
-using ListBuilder = ProcessEntry* (*)();
-ProcessEntry* nativeList() { return buildNativeProcessList(); }
-ProcessEntry* toolhelpList() { return buildToolhelpProcessList(); }
-
 TEST(ModuleLists, HoldSeventyLoadedModulesSortedByBase) {
     TempFolder folder;
     ChildProcess child;
     ASSERT_TRUE(
         startFixture(child, "module_target.exe", "load70 \"" + folder.path() + "\"", folder));
     ASSERT_TRUE(refreshSnapshotPlatform());
-    const struct {
-        const char* name;
-        ListBuilder build;
-    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
-    for (const auto& provider : providers) {
+    for (const ProviderRow& provider : kProviders) {
         SCOPED_TRACE(provider.name);
         OwnedList<ProcessEntry> list(provider.build());
         ASSERT_TRUE(list);

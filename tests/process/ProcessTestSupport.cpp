@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "process/NativeLists.h"
+#include "process/ToolhelpLists.h"
 #include "profile/ActiveProfile.h"
 #include "profile/Patterns.h"
 
@@ -35,3 +37,7 @@ std::string decodedBodyPattern() {
         plain.push_back(static_cast<char>(entry.pattern[i] - kEncodingOffset));
     return plain;
 }
+
+ProcessEntry* nativeList() { return buildNativeProcessList(); }
+ProcessEntry* toolhelpList() { return buildToolhelpProcessList(); }
+const ProviderRow kProviders[2] = {{"native", nativeList}, {"toolhelp", toolhelpList}};

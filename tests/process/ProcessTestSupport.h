@@ -18,3 +18,12 @@ bool seekProcess(ProcessEntry* list, uint32_t processId);
 
 // The profile's body pattern, decoded only in this process's memory.
 std::string decodedBodyPattern();
+
+// The two providers, for tests that run the same checks on both.
+struct ProviderRow {
+    const char* name;
+    ProcessEntry* (*build)();
+};
+extern const ProviderRow kProviders[2];
+ProcessEntry* nativeList();
+ProcessEntry* toolhelpList();

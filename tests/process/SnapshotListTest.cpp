@@ -48,10 +48,6 @@ TEST(ProcessListFactory, ChoosesTheProviderByTheReportedVersion) {
     EXPECT_EQ(row->expectedNativeOnly, providerOf(nativeOnly.get()));
 }
 
-using ListBuilder = ProcessEntry* (*)();
-ProcessEntry* nativeList() { return buildNativeProcessList(); }
-ProcessEntry* toolhelpList() { return buildToolhelpProcessList(); }
-
 // Both providers over the same machine follow the same cursor rules.
 TEST(ProcessListCursor, BothProvidersFollowTheCursorRules) {
     TempFolder folder;
@@ -60,11 +56,7 @@ TEST(ProcessListCursor, BothProvidersFollowTheCursorRules) {
         ASSERT_TRUE(startFixture(child, "sweep_target.exe", "plain", folder));
     ASSERT_TRUE(refreshSnapshotPlatform());
 
-    const struct {
-        const char* name;
-        ListBuilder build;
-    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
-    for (const auto& provider : providers) {
+    for (const ProviderRow& provider : kProviders) {
         SCOPED_TRACE(provider.name);
         // The native records are laid out by NT version; Windows 9x has none.
         if (provider.build == nativeList && !snapshotPlatformIsNT()) continue;
@@ -160,9 +152,8 @@ TEST(ProcessListCursor, TheIdleProcessHasNoThreadOrModuleList) {
     EXPECT_EQ(nullptr, wrapNonEmpty<ToolhelpThreadList>(buildToolhelpThreads(0)));
     EXPECT_EQ(nullptr, wrapNonEmpty<ToolhelpModuleList>(buildToolhelpModules(0, 0)));
     EXPECT_EQ(nullptr, wrapNonEmpty<NativeModuleList>(buildNativeModules(0)));
-    const ListBuilder builders[] = {nativeList, toolhelpList};
-    for (ListBuilder build : builders) {
-        OwnedList<ProcessEntry> list(build());
+    for (const ProviderRow& provider : kProviders) {
+        OwnedList<ProcessEntry> list(provider.build());
         ASSERT_TRUE(list);
         if (!seekProcess(list.get(), 0)) continue;
         SCOPED_TRACE(list->name());

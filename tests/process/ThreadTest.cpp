@@ -44,10 +44,6 @@ struct Worker {
     volatile uint32_t stackTop = 0;
 };
 
-using ListBuilder = ProcessEntry* (*)();
-ProcessEntry* nativeList() { return buildNativeProcessList(); }
-ProcessEntry* toolhelpList() { return buildToolhelpProcessList(); }
-
 bool seekThread(ThreadEntry* threads, uint32_t threadId) {
     threads->first();
     do {
@@ -60,11 +56,7 @@ TEST(ThreadEntries, ReadTheStackAndStartOfAnotherThread) {
     Worker worker;
     ASSERT_NE(0u, worker.teb);
     ASSERT_TRUE(refreshSnapshotPlatform());
-    const struct {
-        const char* name;
-        ListBuilder build;
-    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
-    for (const auto& provider : providers) {
+    for (const ProviderRow& provider : kProviders) {
         SCOPED_TRACE(provider.name);
         OwnedList<ProcessEntry> list(provider.build());
         ASSERT_TRUE(list);
@@ -188,12 +180,8 @@ TEST(ThreadLists, HoldEveryThreadOfTheirProcessOnly) {
     ChildProcess crowd;
     ASSERT_TRUE(startFixture(crowd, "sweep_target.exe", "crowd", folder));
     ASSERT_TRUE(refreshSnapshotPlatform());
-    const struct {
-        const char* name;
-        ListBuilder build;
-    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
     std::vector<uint32_t> seen;
-    for (const auto& provider : providers) {
+    for (const ProviderRow& provider : kProviders) {
         SCOPED_TRACE(provider.name);
         OwnedList<ProcessEntry> list(provider.build());
         ASSERT_TRUE(list);
@@ -233,11 +221,7 @@ TEST(ThreadEntries, TheInitialThreadStartsAtTheEntryPoint) {
     uint32_t entry = fileEntryPoint(labProgram("sweep_target.exe"));
     ASSERT_NE(0u, entry);
     ASSERT_TRUE(refreshSnapshotPlatform());
-    const struct {
-        const char* name;
-        ListBuilder build;
-    } providers[] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
-    for (const auto& provider : providers) {
+    for (const ProviderRow& provider : kProviders) {
         SCOPED_TRACE(provider.name);
         OwnedList<ProcessEntry> list(provider.build());
         ASSERT_TRUE(list);
