@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/FileTestSupport.h"
 #include "registry/RegistryLab.h"
 #include "support/LabFiles.h"
 #include "support/Processes.h"
@@ -140,3 +141,20 @@ TEST(RegistryRun, NoFixRegLeavesTheRegistryAlone) {
 }
 
 }  // namespace
+
+// Registry fixes are counted in the report once a trace of the threat was found.
+TEST(RegistryRun, WithAnInfectedFileTheReportCountsTheFixes) {
+    DrevokRegistry machine;
+    TempFolder planted;
+    ASSERT_TRUE(writeInfectedSmall(planted.file("infected.bin")));
+    Lines log = runSilently("");
+
+    EXPECT_TRUE(containsRun(log, kFixLines));
+    EXPECT_FALSE(fileExists(planted.file("infected.bin")));
+    const Lines report = {"Trojan.Drevok has been successfully removed", "from your computer!"};
+    EXPECT_TRUE(containsRun(log, report));
+    // Five deleted DNS values and four rewritten values.
+    EXPECT_NE(log.end(),
+              std::find(log.begin(), log.end(), "The number of registry entries fixed: 9"));
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "The number of deleted files: 1"));
+}
