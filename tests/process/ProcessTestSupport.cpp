@@ -41,3 +41,11 @@ std::string decodedBodyPattern() {
 ProcessEntry* nativeList() { return buildNativeProcessList(); }
 ProcessEntry* toolhelpList() { return buildToolhelpProcessList(); }
 const ProviderRow kProviders[2] = {{"native", nativeList}, {"toolhelp", toolhelpList}};
+
+bool seekThread(ThreadEntry* threads, uint32_t threadId) {
+    threads->first();
+    do {
+        if (threads->threadId() == threadId) return true;
+    } while (threads->next());
+    return false;
+}

@@ -27,3 +27,6 @@ struct ProviderRow {
 extern const ProviderRow kProviders[2];
 ProcessEntry* nativeList();
 ProcessEntry* toolhelpList();
+
+// Moves the thread list to the thread with that id; false when it is not listed.
+bool seekThread(ThreadEntry* threads, uint32_t threadId);

@@ -30,14 +30,6 @@ std::string threadLine(uint32_t threadId, const char* outcome) {
     return line;
 }
 
-bool seekThread(ThreadEntry* threads, uint32_t threadId) {
-    threads->first();
-    do {
-        if (threads->threadId() == threadId) return true;
-    } while (threads->next());
-    return false;
-}
-
 // A thread started through the run-time library's _beginthread is judged by
 // its own routine: the sweep looks through the wrapper it started in.
 TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {

@@ -44,14 +44,6 @@ struct Worker {
     volatile uint32_t stackTop = 0;
 };
 
-bool seekThread(ThreadEntry* threads, uint32_t threadId) {
-    threads->first();
-    do {
-        if (threads->threadId() == threadId) return true;
-    } while (threads->next());
-    return false;
-}
-
 TEST(ThreadEntries, ReadTheStackAndStartOfAnotherThread) {
     Worker worker;
     ASSERT_NE(0u, worker.teb);
