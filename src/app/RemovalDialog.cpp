@@ -6,12 +6,12 @@
 
 #include "app/AboutDialog.h"
 #include "app/CommandLine.h"
-#include "app/RunLog.h"
-#include "app/RunState.h"
 #include "app/VersionCaption.h"
 #include "app/res/resource.h"
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
 #include "ui/AppMessageBox.h"
 #include "ui/Application.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "app/StatusLine.h"
 #include "platform/UniqueHandle.h"
+#include "run/StatusLine.h"
 #include "ui/DataExchange.h"
 #include "ui/Dialog.h"
 

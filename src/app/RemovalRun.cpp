@@ -1,7 +1,5 @@
 #include "app/RemovalDialog.h"
 #include "app/Report.h"
-#include "app/RunLog.h"
-#include "app/RunState.h"
 #include "app/SystemRestore.h"
 #include "app/VersionCaption.h"
 #include "files/DriveWalk.h"
@@ -12,6 +10,8 @@
 #include "process/ViralSweep.h"
 #include "profile/ActiveProfile.h"
 #include "registry/TableRunners.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
 #include "services/ServiceRemoval.h"
 #include "ui/AppMessageBox.h"
 

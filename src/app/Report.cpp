@@ -1,7 +1,7 @@
 #include "app/Report.h"
 
-#include "app/RunLog.h"
 #include "profile/ActiveProfile.h"
+#include "run/RunLog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 
 // What the outcome and count lines of the report depend on.
 struct OutcomeFacts {

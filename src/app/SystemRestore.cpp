@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/RunState.h"
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
+#include "run/RunState.h"
 
 namespace {
 const char kRestoreKey[] = "SYSTEM\\CurrentControlSet\\Services\\VxD\\VxDMon";

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/RunLog.h"
-#include "app/RunState.h"
-#include "app/StatusLine.h"
 #include "engine/EngineAdapter.h"
 #include "engine/OnAccessControl.h"
 #include "files/FileDeletion.h"
@@ -14,6 +11,9 @@
 #include "files/FileSignatures.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
+#include "run/StatusLine.h"
 
 namespace {
 

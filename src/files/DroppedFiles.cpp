@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/RunLog.h"
-#include "app/RunState.h"
 #include "files/FileDeletion.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/RunLog.h"
-#include "app/RunState.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/RunLog.h"
-#include "app/RunState.h"
 #include "files/FileDeletion.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
 #include "profile/Patterns.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
 
 namespace {
 

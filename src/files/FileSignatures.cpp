@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/RunLog.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
 #include "profile/Patterns.h"
+#include "run/RunLog.h"
 
 namespace {
 

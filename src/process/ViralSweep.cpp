@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/RunLog.h"
-#include "app/RunState.h"
-#include "app/StatusLine.h"
 #include "profile/ActiveProfile.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
+#include "run/StatusLine.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/RunLog.h"
-#include "app/RunState.h"
 #include "platform/UniqueHandle.h"
 #include "registry/RegistryRoot.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
 
 namespace {
 

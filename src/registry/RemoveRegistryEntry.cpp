@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/RunLog.h"
-#include "app/RunState.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
 #include "registry/ProcessPrivilege.h"
 #include "registry/RegistryRoot.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
 
 namespace {
 

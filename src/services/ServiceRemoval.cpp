@@ -1,8 +1,8 @@
 #include "services/ServiceRemoval.h"
 
-#include "app/RunLog.h"
-#include "app/RunState.h"
 #include "profile/ActiveProfile.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
 #include "services/ServiceMatching.h"
 #include "services/UniqueServiceHandle.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "engine/OnAccessControl.h"
 #include "files/DriveWalk.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
+#include "run/RunState.h"
 #include "support/LabFiles.h"
 #include "support/LogCapture.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/RunState.h"
 #include "platform/PlatformInfo.h"
 #include "profile/ThreatProfile.h"
+#include "run/RunState.h"
 #include "support/Processes.h"
 
 // The examined bytes a stored pattern stands for, decoded only here, at run

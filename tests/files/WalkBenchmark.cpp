@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/RunState.h"
 #include "files/DriveWalk.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
+#include "run/RunState.h"
 
 namespace {
 

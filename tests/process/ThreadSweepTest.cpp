@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "ProcessTestSupport.h"
-#include "app/RunState.h"
 #include "platform/LazyCalls.h"
 #include "process/ThreadControl.h"
 #include "process/ViralSweep.h"
+#include "run/RunState.h"
 #include "support/LogCapture.h"
 #include "support/SlotOverride.h"
 

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/RunState.h"
 #include "platform/PlatformInfo.h"
 #include "registry/ProfileHives.h"
 #include "registry/RemoveRegistryEntry.h"
+#include "run/RunState.h"
 #include "support/LogCapture.h"
 
 // Under Wine, RegUnLoadKeyA does not write a loaded hive back to its file, so

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "registry/RegistryLab.h"
 #include "registry/RemoveRegistryEntry.h"
+#include "run/RunState.h"
 #include "support/LogCapture.h"
 
 namespace {

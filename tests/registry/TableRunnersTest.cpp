@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "registry/RegistryLab.h"
 #include "registry/TableRunners.h"
+#include "run/RunState.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
 #include "registry/RegistryLab.h"
 #include "registry/ValueFixes.h"
+#include "run/RunState.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "InstalledService.h"
 #include "SlotOverride.h"
 #include "app/RemovalDialog.h"
-#include "app/RunState.h"
 #include "platform/LazyCalls.h"
+#include "run/RunState.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "InstalledService.h"
 #include "SlotOverride.h"
 #include "app/Report.h"
-#include "app/RunState.h"
 #include "platform/LazyCalls.h"
+#include "run/RunState.h"
 #include "services/ServiceRemoval.h"
 #include "support/LogCapture.h"
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RunLog.h"
 #include "profile/ActiveProfile.h"
+#include "run/RunLog.h"
 #include "support/LabFiles.h"
 
 // Gives a test what a run gives remediation code: the run's buffers and an

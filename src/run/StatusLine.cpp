@@ -1,8 +1,8 @@
-#include "app/StatusLine.h"
+#include "run/StatusLine.h"
 
 #include <cstring>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 
 namespace {
 StatusSink* statusSink = nullptr;
