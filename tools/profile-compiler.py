@@ -101,24 +101,10 @@ def _designated(pairs):
     return "{" + ", ".join(".%s = %s" % pair for pair in pairs) + "}"
 
 
-@member("logFileName")
-def _log_file_name(source):
-    return [text(source.fields["logFileName"])]
-
-
-@member("threatName")
-def _threat_name(source):
-    return [text(source.fields["threatName"])]
-
-
-@member("helpText")
-def _help_text(source):
-    return [text(source.fields["helpText"])]
-
-
-@member("closingNote")
-def _closing_note(source):
-    return [text(source.fields["closingNote"])]
+@member("logFileName", "threatName", "helpText", "closingNote")
+def _texts(source):
+    return [text(source.fields[name])
+            for name in ("logFileName", "threatName", "helpText", "closingNote")]
 
 
 @member("droppedFiles")

@@ -59,37 +59,18 @@ void field(const char* name, const std::string& value) {
 
 void field(const char* name, uint32_t value) { field(name, std::to_string(value)); }
 
-std::string processSignature(const ProcessSignature& s) {
+// A signature's groups and entries; `groupField` and `entryFields` write what
+// the process and file records hold besides the pattern and its lengths.
+template <typename Signature, typename GroupField, typename EntryFields>
+std::string signature(const Signature& s, GroupField groupField, EntryFields entryFields) {
     std::string out = "{\"groupCount\": " + std::to_string(s.groupCount) +
                       ", \"entriesPerGroup\": " + std::to_string(s.entriesPerGroup) +
                       ", \"groups\": [";
     for (uint32_t g = 0; g < s.groupCount; ++g) {
-        out += std::string(g ? ", " : "") +
-               "{\"processOnly\": " + std::to_string(s.groups[g].processOnly) + ", \"entries\": [";
+        out += std::string(g ? ", " : "") + "{" + groupField(s.groups[g]) + ", \"entries\": [";
         for (uint32_t e = 0; e < s.entriesPerGroup; ++e) {
-            const ProcessSignatureEntry& entry = s.groups[g].entries[e];
-            out += std::string(e ? ", " : "") + "{\"address\": " + std::to_string(entry.address) +
-                   ", \"pattern\": " + hex(entry.pattern, kPatternRoom) +
-                   ", \"patternLength\": " + std::to_string(entry.patternLength) +
-                   ", \"windowLength\": " + std::to_string(entry.windowLength) + "}";
-        }
-        out += "]}";
-    }
-    return out + "]}";
-}
-
-std::string fileSignatures(const FileSignatures& s) {
-    std::string out = "{\"groupCount\": " + std::to_string(s.groupCount) +
-                      ", \"entriesPerGroup\": " + std::to_string(s.entriesPerGroup) +
-                      ", \"groups\": [";
-    for (uint32_t g = 0; g < s.groupCount; ++g) {
-        out += std::string(g ? ", " : "") +
-               "{\"minFileSize\": " + std::to_string(s.groups[g].minFileSize) + ", \"entries\": [";
-        for (uint32_t e = 0; e < s.entriesPerGroup; ++e) {
-            const FileSignatureEntry& entry = s.groups[g].entries[e];
-            out += std::string(e ? ", " : "") +
-                   "{\"fromStart\": " + std::to_string(entry.fromStart) +
-                   ", \"offset\": " + std::to_string(entry.offset) +
+            const auto& entry = s.groups[g].entries[e];
+            out += std::string(e ? ", " : "") + "{" + entryFields(entry) +
                    ", \"pattern\": " + hex(entry.pattern, kPatternRoom) +
                    ", \"patternLength\": " + std::to_string(entry.patternLength) +
                    ", \"windowLength\": " + std::to_string(entry.windowLength) + "}";
@@ -107,30 +88,28 @@ std::string valueRows(const Row* rows, Format format) {
     return out + "]";
 }
 
-std::string dataFixes(const RegistryDataFix* rows, uint32_t count) {
+// The rows of a fixed array, all `count` of them.
+template <typename Row, typename Format>
+std::string countedRows(const Row* rows, uint32_t count, Format format) {
     std::string out = "[";
-    for (uint32_t i = 0; i < count; ++i) {
-        const RegistryDataFix& r = rows[i];
-        out += std::string(i ? ", " : "") + "{\"mode\": " + std::to_string(r.mode) +
-               ", \"keyPath\": " + quoted(r.keyPath) + ", \"valueName\": " + quoted(r.valueName) +
-               ", \"valueType\": " + std::to_string(r.valueType) +
-               ", \"matchData\": " + hex(r.matchData, r.matchLength) +
-               ", \"newData\": " + hex(r.newData, r.newLength) + "}";
-    }
+    for (uint32_t i = 0; i < count; ++i) out += (i ? ", " : "") + format(rows[i]);
     return out + "]";
 }
 
-std::string serviceFixes(const ServiceFix* rows, uint32_t count) {
-    std::string out = "[";
-    for (uint32_t i = 0; i < count; ++i) {
-        const ServiceFix& r = rows[i];
-        out += std::string(i ? ", " : "") + "{\"passMask\": " + std::to_string(r.passMask) +
-               ", \"matchServiceNameExactly\": " + std::to_string(r.matchServiceNameExactly) +
-               ", \"serviceName\": " + quoted(r.serviceName) +
-               ", \"matchDisplayNameExactly\": " + std::to_string(r.matchDisplayNameExactly) +
-               ", \"displayName\": " + quoted(r.displayName) + "}";
-    }
-    return out + "]";
+std::string dataFix(const RegistryDataFix& r) {
+    return "{\"mode\": " + std::to_string(r.mode) + ", \"keyPath\": " + quoted(r.keyPath) +
+           ", \"valueName\": " + quoted(r.valueName) +
+           ", \"valueType\": " + std::to_string(r.valueType) +
+           ", \"matchData\": " + hex(r.matchData, r.matchLength) +
+           ", \"newData\": " + hex(r.newData, r.newLength) + "}";
+}
+
+std::string serviceFix(const ServiceFix& r) {
+    return "{\"passMask\": " + std::to_string(r.passMask) +
+           ", \"matchServiceNameExactly\": " + std::to_string(r.matchServiceNameExactly) +
+           ", \"serviceName\": " + quoted(r.serviceName) +
+           ", \"matchDisplayNameExactly\": " + std::to_string(r.matchDisplayNameExactly) +
+           ", \"displayName\": " + quoted(r.displayName) + "}";
 }
 
 std::string fileRepairs(const FileRepair* rows) {
@@ -179,8 +158,23 @@ int main() {
     field("noteDocument", quoted(p.noteDocument));
     field("vulnerableFile", quoted(p.vulnerableFile));
     field("vulnerableBelow", p.vulnerableBelow);
-    field("processSignature", processSignature(p.processSignature));
-    field("fileSignatures", fileSignatures(p.fileSignatures));
+    field("processSignature", signature(
+                                  p.processSignature,
+                                  [](const ProcessSignatureGroup& g) {
+                                      return "\"processOnly\": " + std::to_string(g.processOnly);
+                                  },
+                                  [](const ProcessSignatureEntry& e) {
+                                      return "\"address\": " + std::to_string(e.address);
+                                  }));
+    field("fileSignatures", signature(
+                                p.fileSignatures,
+                                [](const FileSignatureGroup& g) {
+                                    return "\"minFileSize\": " + std::to_string(g.minFileSize);
+                                },
+                                [](const FileSignatureEntry& e) {
+                                    return "\"fromStart\": " + std::to_string(e.fromStart) +
+                                           ", \"offset\": " + std::to_string(e.offset);
+                                }));
     field("dnsValueFixes", valueRows(p.dnsValueFixes, [](const DnsValueFix& r) {
               return "[" + quoted(r.keyPath) + ", " + quoted(r.valueName) + "]";
           }));
@@ -192,9 +186,9 @@ int main() {
               return "[" + quoted(r.keyPath) + ", " + quoted(r.valueName) + ", " + quoted(r.value) +
                      "]";
           }));
-    field("registryDataFixes", dataFixes(p.registryDataFixes, p.registryDataFixCount));
+    field("registryDataFixes", countedRows(p.registryDataFixes, p.registryDataFixCount, dataFix));
     field("registryRoots", roots(p.registryRoots));
-    field("serviceFixes", serviceFixes(p.serviceFixes, p.serviceFixCount));
+    field("serviceFixes", countedRows(p.serviceFixes, p.serviceFixCount, serviceFix));
     field("processNames", texts(p.processNames));
     std::printf("  \"fileRepairs\": %s\n}\n", fileRepairs(p.fileRepairs).c_str());
     return 0;
