@@ -5,7 +5,8 @@ afterwards what a removal run did with it.
   plant-threat.py plant DESCRIPTION PREFIX FOLDER
   plant-threat.py check DESCRIPTION PREFIX FOLDER LOG
   plant-threat.py untouched DESCRIPTION PREFIX FOLDER LOG
-  plant-threat.py dropped-file DESCRIPTION PREFIX
+  plant-threat.py dropped-file DESCRIPTION
+  plant-threat.py process-names DESCRIPTION
 
 PREFIX is the lab's Wine prefix and FOLDER a Windows folder on its drive C:
 (C:\\lab\\mythreat). For every file signature group FOLDER gets two infected
@@ -17,9 +18,9 @@ tables repair are set, through regedit (so Wine must be on the path).
 
 "check" verifies the run's log and the files after a run of the tool built for
 the description; "untouched" verifies that a run of a tool built for another
-threat left all of it alone. "dropped-file" prints the first dropped file as a
-Linux path (empty when there is none). Each writes what differs and ends with
-status 1 when something does.
+threat left all of it alone; each writes what differs and ends with status 1
+when something does. "dropped-file" prints the first dropped file's Windows path
+(nothing when there is none), "process-names" the process names, one a line.
 
 The infection is built from the description's plain patterns; wildcard bytes
 are planted as WILDCARD_BYTE, and decoys assume that no other group of the
@@ -252,12 +253,15 @@ def check(description, lab, log, untouched):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[0] not in ("plant", "check", "untouched", "dropped-file"):
+    commands = {"plant": 4, "check": 5, "untouched": 5, "dropped-file": 2, "process-names": 2}
+    if not argv or len(argv) != commands.get(argv[0]):
         sys.exit(__doc__)
     description = threat_description.load(argv[1])
     if argv[0] == "dropped-file":
-        dropped = description.fields["droppedFiles"]
-        print(Lab(argv[2], "C:\\").linux(Lab.expanded(dropped[0])) if dropped else "")
+        print("\n".join(Lab.expanded(path) for path in description.fields["droppedFiles"][:1]))
+        return 0
+    if argv[0] == "process-names":
+        print("\n".join(description.fields["processNames"]))
         return 0
     lab = Lab(argv[2], argv[3])
     if argv[0] == "plant":

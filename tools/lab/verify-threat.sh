@@ -24,19 +24,15 @@ plant plant "$description" "$LAB_PREFIX" "C:\\lab\\$(stem "$description")" || ex
 
 holders=()
 names=()
-held=$(plant dropped-file "$description" "$LAB_PREFIX")
-[ -n "$held" ] || { held="$LAB_PREFIX/drive_c/lab/held.txt"; echo held > "$held"; }
-held_windows="C:\\$(realpath --relative-to="$LAB_PREFIX/drive_c" "$held" | tr / '\\')"
+held=$(plant dropped-file "$description")
+[ -n "$held" ] || { held='C:\lab\held.txt'; echo held > "$LAB_PREFIX/drive_c/lab/held.txt"; }
 while read -r name; do
   [ -n "$name" ] || continue
   cp "$LAB_BIN/file_holder.exe" "$LAB_PREFIX/drive_c/lab/$name"
-  wine "C:\\lab\\$name" read "$held_windows" &
+  wine "C:\\lab\\$name" read "$held" &
   holders+=($!)
   names+=("$name")
-done < <(/usr/bin/python3 -c '
-import sys; sys.path.insert(0, sys.argv[1])
-import threat_description
-print("\n".join(threat_description.load(sys.argv[2]).fields["processNames"]))' "$tools" "$description")
+done < <(plant process-names "$description")
 [ ${#holders[@]} -eq 0 ] || sleep 5
 
 start=$(date +%s)
