@@ -7,10 +7,9 @@
 namespace {
 
 constexpr DWORD kProcessAllAccess = 0x1F0FFF;
-constexpr uint32_t kWindowRoom = 4096;
 constexpr uint32_t kLastAbsoluteAddress = 0xFF000000;
 
-uint8_t signatureWindow[kWindowRoom];
+uint8_t signatureWindow[kProcessWindowRoom];
 
 // Where an entry's window starts; false when it cannot be placed.
 bool windowAddress(ProcessEntry* process, uint32_t address, uint32_t routineStart,
@@ -32,7 +31,7 @@ bool windowAddress(ProcessEntry* process, uint32_t address, uint32_t routineStar
 bool entryMatches(HANDLE handle, ProcessEntry* process, const ProcessSignatureEntry& entry,
                   uint32_t routineStart) {
     // A pattern longer than its room or a window longer than the buffer cannot be tested.
-    if (entry.patternLength > kPatternRoom || entry.windowLength > kWindowRoom) return false;
+    if (entry.patternLength > kPatternRoom || entry.windowLength > kProcessWindowRoom) return false;
     uint32_t where = 0;
     if (!windowAddress(process, entry.address, routineStart, &where)) return false;
     SIZE_T read = 0;

@@ -1,11 +1,15 @@
 #include "profile/ActiveProfile.h"
 
 namespace {
-ThreatProfile* boundProfile = &drevokProfile;
-}
+// Null until a test binds a profile: the built-in one is read through a pointer
+// defined in another source, which no static initialiser here may rely on.
+ThreatProfile* boundProfile = nullptr;
 
-const ThreatProfile& profile() { return *boundProfile; }
+ThreatProfile& current() { return boundProfile ? *boundProfile : *builtInProfile; }
+}  // namespace
 
-void bindProfile(ThreatProfile* profile) { boundProfile = profile ? profile : &drevokProfile; }
+const ThreatProfile& profile() { return current(); }
 
-void setLogFileName(const char* logFileName) { boundProfile->logFileName = logFileName; }
+void bindProfile(ThreatProfile* profile) { boundProfile = profile; }
+
+void setLogFileName(const char* logFileName) { current().logFileName = logFileName; }

@@ -7,6 +7,8 @@
 // stored form (see Patterns.h) and is never decoded into memory.
 
 constexpr uint32_t kPatternRoom = 105;
+// The most a process signature entry's window may read.
+constexpr uint32_t kProcessWindowRoom = 4096;
 
 struct ProcessSignatureEntry {
     uint32_t address;  // absolute (1..0xFF000000) or main-module relative (0, above 0xFF000000)

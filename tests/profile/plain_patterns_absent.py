@@ -1,32 +1,45 @@
 #!/usr/bin/env python3
-"""Fails when the given executable holds a plain (decoded) threat pattern."""
+"""Fails when an image holds a plain (decoded) pattern of a threat description,
+or lacks one of its stored patterns.
+
+  plain_patterns_absent.py DESCRIPTION.toml IMAGE...
+
+A pattern with wildcards has no single plain form: each run of at least
+MIN_RUN literal bytes must be absent (shorter runs occur by chance).
+"""
+import os
 import sys
 
-PLAIN_PATTERNS = {
-    "file pattern of groups 1 and 2":
-        "FA18167AE04E579EB06B5ADCD37245468AF2A34EDFD387D266293263604A8284"
-        "A7CB79C9CF40767A72695EEB5204E76A74D838DD605FD80DC250E7745B534A53",
-    "process and group 3 pattern":
-        "F662E5903C7190FCD4A60C7D99DE0DB36F65BFC01DC56299C4759079283427AB"
-        "E5D74B16C0A760228885E3EDF559F14FB19A75A39AFC57CF5B46E440EB8656A5"
-        "3C6F1FDAB42207C0CC80F46580FBAF134D028744A353F2D3B3126342A8784BD4"
-        "59CE95A345E83A47DA",
-}
-STORED_OFFSET = 0x3C
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import threat_description  # noqa: E402
+
+MIN_RUN = 8
+
+
+def literal_runs(pattern):
+    run = []
+    for byte in pattern + [None]:
+        if byte is None:
+            if len(run) >= MIN_RUN:
+                yield bytes(run)
+            run = []
+        else:
+            run.append(byte)
 
 
 def main():
-    image = open(sys.argv[1], "rb").read()
+    description = threat_description.load(sys.argv[1])
     failed = False
-    for name, text in PLAIN_PATTERNS.items():
-        plain = bytes.fromhex(text)
-        stored = bytes((b + STORED_OFFSET) % 256 for b in plain)
-        if plain in image:
-            print("plain %s found in %s" % (name, sys.argv[1]))
-            failed = True
-        if stored not in image:
-            print("stored %s missing from %s" % (name, sys.argv[1]))
-            failed = True
+    for path in sys.argv[2:]:
+        image = open(path, "rb").read()
+        for name, pattern in description.patterns.items():
+            for run in literal_runs(pattern):
+                if run in image:
+                    print('plain pattern "%s" (%s) found in %s' % (name, run.hex(), path))
+                    failed = True
+            if bytes(description.stored(name)) not in image:
+                print('stored pattern "%s" missing from %s' % (name, path))
+                failed = True
     sys.exit(1 if failed else 0)
 
 
