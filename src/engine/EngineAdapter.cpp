@@ -19,8 +19,8 @@ constexpr WORD kArchiveResource = 149;
 constexpr char kArchiveResourceType[] = "KEVAPI";
 
 template <size_t Room>
-bool format(char (&buffer)[Room], const char* format, const char* value) {
-    int length = snprintf(buffer, Room, format, value);
+bool formatPath(char (&buffer)[Room], const char* pattern, const char* value) {
+    int length = snprintf(buffer, Room, pattern, value);
     return length >= 0 && static_cast<size_t>(length) < Room;
 }
 
@@ -29,10 +29,10 @@ bool definitionsPaths(DefinitionsPaths& paths) {
     char temporary[MAX_PATH];
     DWORD length = GetTempPathA(MAX_PATH, temporary);
     if (length == 0 || length >= MAX_PATH) return false;
-    return format(paths.folder, "%sdefs\\", temporary) &&
-           format(paths.archive, "%sdefs.dat", paths.folder) &&
-           format(paths.library, "%sdefs\\kevapi32.dll", temporary) &&
-           format(paths.removal, "%sdefs", temporary);
+    return formatPath(paths.folder, "%sdefs\\", temporary) &&
+           formatPath(paths.archive, "%sdefs.dat", paths.folder) &&
+           formatPath(paths.library, "%sdefs\\kevapi32.dll", temporary) &&
+           formatPath(paths.removal, "%sdefs", temporary);
 }
 
 // Writes the program's own archive resource to `archivePath`; an absent
@@ -61,7 +61,7 @@ bool wasExtracted(const ExtractedFiles& extracted, const char* path) {
 // attributes cannot be read are left), then removes the folder if it is empty.
 void removeDefinitionsFolder(const char* folder) {
     char path[MAX_PATH];
-    if (!format(path, "%s\\*.*", folder)) return;
+    if (!formatPath(path, "%s\\*.*", folder)) return;
     WIN32_FIND_DATAA entry;
     UniqueFind listing(FindFirstFileA(path, &entry));
     if (listing) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <type_traits>
+
 // Survives a processor fault in code the program does not own (an outside
 // library) or in memory it does not trust (undocumented kernel structures).
 //
@@ -38,7 +40,7 @@ void restoreStackGuard();
 template <typename Result, typename Work>
 Result guardedOr(Result onFault, Work&& work) {
     struct Call {
-        Work* work;
+        std::remove_reference_t<Work>* work;
         Result result;
     } call{&work, onFault};
     GuardedCall run = [](void* context) {
