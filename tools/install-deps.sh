@@ -3,9 +3,11 @@
 # Idempotent: packages already present are not fetched again.
 set -euo pipefail
 
+# libz-mingw-w64-dev: zlib for the definitions archive; zip: test archives;
+# clang and zlib1g-dev: the native build of the ZIP reader's core.
 packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-tools wine wine32 wine64
           xvfb xdotool imagemagick python3 googletest clang-format
-          python3-pytest g++)
+          python3-pytest g++ libz-mingw-w64-dev zip clang zlib1g-dev)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

@@ -1,22 +1,82 @@
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
-#include <memory>
+
+#include "engine/DefinitionsArchive.h"
+#include "engine/EngineFileCallbacks.h"
+#include "platform/UniqueHandle.h"
+
+struct DefinitionsPaths;
 
 // Room of the engine's threat name for one file.
 constexpr uint32_t kThreatNameRoom = 260;
 
-// The external scanning engine as the walk uses it, for the length of one walk.
+// The external scanning engine, "kevapi32.dll", for the length of one walk. It
+// travels inside the program as a ZIP archive (resource "KEVAPI" 149), which
+// loadEngine writes to "defs\defs.dat" under the temporary folder and extracts
+// there; destruction closes the engine, unloads it and removes the folder.
+//
+// Every call into the engine runs under the fault guard: a fault there counts
+// as a result of 0. Without a loaded library, without _KEVEngineInit@24, or
+// with an engine handle of 0, the engine is off and every file is clean.
 class EngineAdapter {
 public:
-    virtual ~EngineAdapter() = default;
-    // True when the engine finds the file infected; `threatName` (kThreatNameRoom
-    // bytes) then holds the threat's name.
-    virtual bool checkFile(const char* path, char* threatName) = 0;
-    // True when the file is clean after the engine's repair.
-    virtual bool repairFile(const char* path) = 0;
-};
+    EngineAdapter();
+    // Closes the engine if it is open, unloads the library, then deletes the
+    // definitions folder's files and the folder (a folder that still holds
+    // something stays).
+    virtual ~EngineAdapter();
+    EngineAdapter(const EngineAdapter&) = delete;
+    EngineAdapter& operator=(const EngineAdapter&) = delete;
 
-// The adapter with its engine unpacked, loaded and initialised, or null when no
-// engine can be set up. This build carries no engine, so it is always null and
-// the walk treats every file as clean in the engine stage.
-std::unique_ptr<EngineAdapter> createEngineAdapter();
+    // Unpacks the archive and loads the library (unless the library is already
+    // loaded), looks the entry points up and initialises the engine with the
+    // three options. The library is loaded only when this call extracted it
+    // from the program's own archive. Nothing happens when the temporary
+    // folder's path is too long for the definitions paths.
+    void loadEngine(uint32_t option1, uint32_t option2, uint32_t option3);
+    // Calls _KEVEngineClose@4 for an open engine; the engine handle becomes 0.
+    void closeEngine();
+
+    // True when the engine finds the file infected; `threatName`
+    // (kThreatNameRoom bytes) then holds the threat's name.
+    bool checkFile(const char* path, char* threatName);
+    // True when the file is clean after the engine's repair.
+    bool repairFile(const char* path);
+
+private:
+    using EngineInit = uint32_t(WINAPI*)(const char* folder, uint32_t option1,
+                                         const EngineFileCallbacks* callbacks, uint32_t option2,
+                                         uint32_t option3, uint32_t* output);
+    using EngineClose = uint32_t(WINAPI*)(uint32_t engine);
+    using ScanFile = uint32_t(WINAPI*)(uint32_t engine, const char* path, uint32_t, uint32_t,
+                                       uint32_t* virus);
+    using RepairFile = uint32_t(WINAPI*)(uint32_t engine, const char* path, uint32_t);
+    using FreeVirusHandle = uint32_t(WINAPI*)(uint32_t virus);
+    using GetVirusInfo = uint32_t(WINAPI*)(uint32_t virus, uint32_t, char* name, uint32_t* room);
+
+    bool unpackAndLoad(const DefinitionsPaths& paths);
+    void findEntryPoints();
+    uint32_t scan(const char* path);
+    void release(uint32_t virus);
+
+    char libraryPath[MAX_PATH];
+    EngineFileCallbacks fileCallbacks;
+    UniqueLibrary library;
+    uint32_t engineHandle;
+    EngineInit engineInit;
+    EngineClose engineClose;
+    ScanFile scanFile;
+    FARPROC scanBoot;
+    FARPROC scanMasterBoot;
+    FARPROC scanMemory;
+    RepairFile repairFileEntry;
+    FARPROC deleteFileEntry;
+    FARPROC repairBoot;
+    FARPROC repairMasterBoot;
+    FreeVirusHandle freeVirusHandle;
+    GetVirusInfo getVirusInfo;
+
+    ExtractedFiles extracted_;
+};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/EngineAdapter.h"
 #include "engine/OnAccessControl.h"
@@ -175,7 +176,11 @@ void scanDrives(const WalkSettings& settings) {
     loadOnAccessControl();
     pauseOnAccess();
     std::unique_ptr<EngineAdapter> engine;
-    if (profile().useScanningEngine) engine = createEngineAdapter();
+    if (profile().useScanningEngine) {
+        // Without memory for the adapter the walk goes on without the engine.
+        engine.reset(new (std::nothrow) EngineAdapter);
+        if (engine) engine->loadEngine(0, 0, 0);
+    }
     walkEngine = engine.get();
 
     if (profile().scanOnlyPath)
@@ -184,6 +189,7 @@ void scanDrives(const WalkSettings& settings) {
         walkDrives(settings);
 
     walkEngine = nullptr;
+    if (engine) engine->closeEngine();
     engine.reset();
     resumeOnAccess();
     unloadOnAccessControl();

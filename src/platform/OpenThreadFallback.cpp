@@ -1,5 +1,6 @@
 #include "platform/OpenThreadFallback.h"
 
+#include "platform/FaultGuard.h"
 #include "platform/LazyCalls.h"
 #include "platform/Win9xOpenThread.h"
 
@@ -26,7 +27,10 @@ FARPROC chooseOpenThreadRoutine() {
         version.dwOSVersionInfoSize = sizeof(version);
         if (!kernel32::GetVersionExA(&version)) return asFarproc(&openThreadNotImplemented);
         if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && version.dwMinorVersion < 90) {
-            if (win9x::prepareOpenThread()) return asFarproc(&win9x::openThread);
+            // The preparation reads the kernel's image and the thread block,
+            // memory no documentation promises: a fault there rules it out.
+            if (guardedOr(false, [] { return win9x::prepareOpenThread(); }))
+                return asFarproc(&win9x::openThread);
             return asFarproc(&openThreadNotImplemented);
         }
         if (version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion < 5)

@@ -27,6 +27,10 @@ DWORD handleAccessWord(DWORD desiredAccess, BOOL inherit) {
 
 HANDLE addThreadHandle(uint8_t* processObject, uint8_t* threadObject, DWORD accessWord,
                        TableReallocation reallocate) {
+    // The thread object is read before the table changes, so that an object
+    // that cannot be read leaves the table as it was.
+    uint16_t references;
+    std::memcpy(&references, threadObject + kReferenceCountOffset, sizeof(references));
     uint8_t* table = reinterpret_cast<uint8_t*>(
         static_cast<uintptr_t>(readDword(processObject + kHandleTableOffset)));
     DWORD capacity = readDword(table);
@@ -50,8 +54,6 @@ HANDLE addThreadHandle(uint8_t* processObject, uint8_t* threadObject, DWORD acce
     uint8_t* entry = entryAt(table, index);
     writeDword(entry, accessWord);
     writeDword(entry + 4, static_cast<DWORD>(reinterpret_cast<uintptr_t>(threadObject)));
-    uint16_t references;
-    std::memcpy(&references, threadObject + kReferenceCountOffset, sizeof(references));
     ++references;
     std::memcpy(threadObject + kReferenceCountOffset, &references, sizeof(references));
     return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(index) * 4);

@@ -30,7 +30,8 @@ DWORD handleAccessWord(DWORD desiredAccess, BOOL inherit);
 // Puts the thread object into the first free entry (from index 1) of the
 // process's table, growing the table by 16 entries when it is full, and raises
 // the thread's reference count. Answers the handle (index x 4), or null when
-// the table cannot grow. The caller serialises calls.
+// the table cannot grow. The caller serialises calls. The thread object is read
+// before anything is written, so a thread object that faults changes nothing.
 HANDLE addThreadHandle(uint8_t* processObject, uint8_t* threadObject, DWORD accessWord,
                        TableReallocation reallocate);
 

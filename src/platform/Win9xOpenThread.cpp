@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/FaultGuard.h"
 #include "platform/LazyCalls.h"
 
 namespace win9x {
@@ -69,8 +70,15 @@ HANDLE openThreadWith(OpenThreadState& with, DWORD access, BOOL inherit, DWORD t
     uint8_t* processObject = objectAt(kernel32::GetCurrentProcessId() ^ with.obfuscator);
     DWORD accessWord = handleAccessWord(access, inherit);
     kernel32::EnterCriticalSection(&with.section);
-    HANDLE handle = addThreadHandle(processObject, threadObject, accessWord, with.reallocate);
+    // The objects are the kernel's, found through undocumented layouts: a fault
+    // there answers like the not-implemented routine, with the lock released.
+    HANDLE handle = nullptr;
+    bool completed = guardedOr(false, [&] {
+        handle = addThreadHandle(processObject, threadObject, accessWord, with.reallocate);
+        return true;
+    });
     kernel32::LeaveCriticalSection(&with.section);
+    if (!completed) kernel32::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return handle;
 }
 

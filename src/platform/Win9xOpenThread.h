@@ -23,12 +23,15 @@ uintptr_t exportAddressAt(const uint8_t* image, DWORD index);
 
 // Finds the reallocation routine and the obfuscator and sets up the lock, once
 // per process. False when the kernel does not offer what the routine needs.
+// Reads memory that may fault: call it under the fault guard.
 bool prepareOpenThread();
 
 // The state prepareOpenThread set up.
 const OpenThreadState& preparedState();
 
-// The routine over a given state (the lock in it must be initialised).
+// The routine over a given state (the lock in it must be initialised). A fault
+// in the kernel's objects answers like the not-implemented routine: null, last
+// error 120.
 HANDLE openThreadWith(OpenThreadState& state, DWORD access, BOOL inherit, DWORD threadId);
 
 // The routine over the prepared state.

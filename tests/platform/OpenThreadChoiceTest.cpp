@@ -3,6 +3,8 @@
 // Windows 95/98 routine is not yet prepared when the first case runs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/LazyCalls.h"
 #include "platform/OpenThreadFallback.h"
 #include "platform/Win9xOpenThread.h"
@@ -36,6 +38,14 @@ BOOL WINAPI answerVersion(LPOSVERSIONINFOA version) {
 
 HMODULE WINAPI noModule(LPCSTR) { return nullptr; }
 
+// An image whose PE header offset leads into address space with nothing
+// committed: reading the kernel's headers there faults.
+uint8_t* faultingImage;
+
+HMODULE WINAPI moduleWithFaultingHeaders(LPCSTR) {
+    return reinterpret_cast<HMODULE>(faultingImage);
+}
+
 FARPROC notImplemented() { return asFarproc(&openThreadNotImplemented); }
 
 TEST(OpenThreadChoice, FollowsThePlatformAnswer) {
@@ -47,6 +57,21 @@ TEST(OpenThreadChoice, FollowsThePlatformAnswer) {
                                                                   &noModule);
         currentAnswer = {Answer::Version, 1, 4, 10};
         EXPECT_EQ(notImplemented(), chooseOpenThreadRoutine());
+    }
+    {
+        // Windows 98 whose kernel headers fault when read.
+        faultingImage =
+            static_cast<uint8_t*>(VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS));
+        ASSERT_NE(nullptr, VirtualAlloc(faultingImage, 0x1000, MEM_COMMIT, PAGE_READWRITE));
+        faultingImage[0] = 'M';
+        faultingImage[1] = 'Z';
+        const DWORD peOffset = 0x8000;
+        std::memcpy(faultingImage + 0x3C, &peOffset, sizeof(peOffset));
+        SlotOverride<decltype(kernel32::GetModuleHandleA)> module(kernel32::GetModuleHandleA,
+                                                                  &moduleWithFaultingHeaders);
+        currentAnswer = {Answer::Version, 1, 4, 10};
+        EXPECT_EQ(notImplemented(), chooseOpenThreadRoutine());
+        VirtualFree(faultingImage, 0, MEM_RELEASE);
     }
 
     struct Row {

@@ -233,6 +233,62 @@ TEST_F(SyntheticKernel, TheRoutineDecodesIdentifiersAndSerialisesTheTable) {
     EXPECT_EQ(2u + 7u * 16u, dwordAt(currentTable(), 0));
 }
 
+// Reserved address space with nothing committed: every access faults.
+class UnreadableMemory {
+public:
+    UnreadableMemory()
+        : base_(static_cast<uint8_t*>(VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS))) {
+    }
+    ~UnreadableMemory() { VirtualFree(base_, 0, MEM_RELEASE); }
+    uint8_t* at() const { return base_; }
+
+private:
+    uint8_t* base_;
+};
+
+DWORD WINAPI enterAndLeave(void* section) {
+    EnterCriticalSection(static_cast<CRITICAL_SECTION*>(section));
+    LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(section));
+    return 0;
+}
+
+TEST_F(SyntheticKernel, AFaultInTheKernelsObjectsAnswersLikeTheNotImplementedRoutine) {
+    UnreadableMemory unreadable;
+    ASSERT_NE(nullptr, unreadable.at());
+    win9x::OpenThreadState state = {};
+    state.reallocate = &recordingReallocation;
+    InitializeCriticalSection(&state.section);
+    struct Row {
+        const char* what;
+        uint8_t* processObject;
+        uint8_t* threadObject;
+        bool tableUnreadable;
+    } const rows[] = {
+        {"thread object", process, unreadable.at(), false},
+        {"process object", unreadable.at(), thread, false},
+        {"handle table", process, thread, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        setCapacity(4);
+        if (row.tableUnreadable) pointProcessAt(unreadable.at());
+        const std::vector<uint8_t> before = table;
+        state.obfuscator = GetCurrentProcessId() ^ addressOf(row.processObject);
+        DWORD threadId = addressOf(row.threadObject) ^ state.obfuscator;
+        SetLastError(0);
+        EXPECT_EQ(nullptr, win9x::openThreadWith(state, 0x3, FALSE, threadId));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED), GetLastError());
+        EXPECT_EQ(before, table);
+        EXPECT_EQ(5, references());
+        // The lock was left on the way out.
+        HANDLE other = CreateThread(nullptr, 0, &enterAndLeave, &state.section, 0, nullptr);
+        ASSERT_NE(nullptr, other);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other, 10000));
+        CloseHandle(other);
+    }
+    DeleteCriticalSection(&state.section);
+}
+
 // An image with headers where the kernel's are: MZ, PE, export directory, table.
 struct SyntheticImage {
     explicit SyntheticImage(DWORD functions) : bytes(0x400, 0) {

@@ -1,0 +1,180 @@
+#include "engine/ZipReader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace zip {
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kDirectorySignature = 0x02014b50;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kDirectoryRecordSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kLongestComment = 0xFFFF;
+constexpr uint16_t kEncrypted = 0x0001;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+constexpr size_t kChunk = 32 * 1024;
+
+uint16_t read16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+
+uint32_t read32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+// The end record nearest the end of the archive whose comment ends exactly
+// where the archive does; archiveSize when there is none.
+size_t findEndRecord(const uint8_t* archive, size_t archiveSize) {
+    if (archiveSize < kEndRecordSize) return archiveSize;
+    size_t lowest = archiveSize > kEndRecordSize + kLongestComment
+                        ? archiveSize - kEndRecordSize - kLongestComment
+                        : 0;
+    for (size_t at = archiveSize - kEndRecordSize + 1; at-- > lowest;) {
+        if (read32(archive + at) != kEndSignature) continue;
+        if (at + kEndRecordSize + read16(archive + at + 20) == archiveSize) return at;
+    }
+    return archiveSize;
+}
+
+// zlib's raw inflate state, ended on every path.
+class Inflater {
+public:
+    Inflater() { ready_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+    ~Inflater() {
+        if (ready_) inflateEnd(&stream_);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    bool ready() const { return ready_; }
+    z_stream& stream() { return stream_; }
+
+private:
+    z_stream stream_ = {};
+    bool ready_;
+};
+
+Extraction copyStored(const uint8_t* data, const Entry& entry, Sink& sink) {
+    if (entry.compressedSize != entry.size)
+        return entry.compressedSize > entry.size ? Extraction::tooLarge : Extraction::corrupt;
+    uLong crc = crc32(0, Z_NULL, 0);
+    for (uint32_t done = 0; done < entry.size;) {
+        uInt count = static_cast<uInt>(std::min<uint32_t>(entry.size - done, kChunk));
+        crc = crc32(crc, data + done, count);
+        if (!sink.write(data + done, count)) return Extraction::sinkFailed;
+        done += count;
+    }
+    return crc == entry.crc ? Extraction::ok : Extraction::badChecksum;
+}
+
+Extraction inflateData(const uint8_t* data, const Entry& entry, Sink& sink) {
+    Inflater inflater;
+    if (!inflater.ready()) return Extraction::corrupt;
+    z_stream& stream = inflater.stream();
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = entry.compressedSize;
+    uint8_t chunk[kChunk];
+    uint32_t remaining = entry.size;
+    uLong crc = crc32(0, Z_NULL, 0);
+    for (;;) {
+        // With the declared size reached, room for one byte more shows whether
+        // the stream would go on beyond it.
+        uInt room = remaining == 0 ? 1 : static_cast<uInt>(std::min<uint32_t>(remaining, kChunk));
+        stream.next_out = chunk;
+        stream.avail_out = room;
+        int status = inflate(&stream, Z_NO_FLUSH);
+        uInt produced = room - stream.avail_out;
+        if (produced > remaining) return Extraction::tooLarge;
+        if (produced != 0) {
+            crc = crc32(crc, chunk, produced);
+            if (!sink.write(chunk, produced)) return Extraction::sinkFailed;
+            remaining -= produced;
+        }
+        if (status == Z_STREAM_END) break;
+        if (status != Z_OK) return Extraction::corrupt;
+    }
+    if (remaining != 0) return Extraction::corrupt;
+    return crc == entry.crc ? Extraction::ok : Extraction::badChecksum;
+}
+
+bool onlyDotsAndBlanks(const std::string& part) {
+    return part.find_first_not_of(". ") == std::string::npos;
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices in every folder, also
+// with an extension ("nul.txt") or trailing blanks.
+bool namesDevice(const std::string& part) {
+    std::string base = part.substr(0, part.find('.'));
+    base.erase(base.find_last_not_of(' ') + 1);
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
+bool readDirectory(const uint8_t* archive, size_t archiveSize, std::vector<Entry>& entries) {
+    size_t end = findEndRecord(archive, archiveSize);
+    if (end == archiveSize) return false;
+    const uint8_t* record = archive + end;
+    if (read16(record + 4) != 0 || read16(record + 6) != 0) return false;  // several disks
+    uint16_t count = read16(record + 10);
+    uint64_t directorySize = read32(record + 12);
+    uint64_t directoryStart = read32(record + 16);
+    if (directoryStart + directorySize > end) return false;
+
+    const uint8_t* at = archive + directoryStart;
+    const uint8_t* const directoryEnd = at + directorySize;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (static_cast<size_t>(directoryEnd - at) < kDirectoryRecordSize) break;
+        if (read32(at) != kDirectorySignature) break;
+        size_t nameLength = read16(at + 28);
+        size_t recordSize = kDirectoryRecordSize + nameLength + read16(at + 30) + read16(at + 32);
+        if (static_cast<size_t>(directoryEnd - at) < recordSize) break;
+        Entry entry;
+        entry.flags = read16(at + 8);
+        entry.method = read16(at + 10);
+        entry.crc = read32(at + 16);
+        entry.compressedSize = read32(at + 20);
+        entry.size = read32(at + 24);
+        entry.localHeaderOffset = read32(at + 42);
+        entry.name.assign(reinterpret_cast<const char*>(at + kDirectoryRecordSize), nameLength);
+        entries.push_back(std::move(entry));
+        at += recordSize;
+    }
+    return true;
+}
+
+Extraction extract(const uint8_t* archive, size_t archiveSize, const Entry& entry, Sink& sink) {
+    if (entry.flags & kEncrypted) return Extraction::unsupported;
+    if (entry.method != kStored && entry.method != kDeflated) return Extraction::unsupported;
+    uint64_t header = entry.localHeaderOffset;
+    if (header + kLocalHeaderSize > archiveSize) return Extraction::outOfBounds;
+    const uint8_t* local = archive + header;
+    if (read32(local) != kLocalSignature) return Extraction::outOfBounds;
+    uint64_t dataStart = header + kLocalHeaderSize + read16(local + 26) + read16(local + 28);
+    if (dataStart + entry.compressedSize > archiveSize) return Extraction::outOfBounds;
+    const uint8_t* data = archive + dataStart;
+    return entry.method == kStored ? copyStored(data, entry, sink) : inflateData(data, entry, sink);
+}
+
+bool isSafeName(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    if (name.find(':') != std::string::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t separator = name.find_first_of("/\\", start);
+        std::string part = name.substr(start, separator - start);
+        if (part.empty() || onlyDotsAndBlanks(part) || namesDevice(part)) return false;
+        if (separator == std::string::npos || separator + 1 == name.size()) return true;
+        start = separator + 1;
+    }
+}
+
+}  // namespace zip

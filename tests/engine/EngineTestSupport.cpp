@@ -1,0 +1,74 @@
+#include "engine/EngineTestSupport.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/UniqueHandle.h"
+
+namespace {
+
+const char kEngineLog[] = "C:\\lab\\kevengine.log";
+
+void listUnder(const std::string& folder, const std::string& prefix, bool wantFolders,
+               std::vector<std::string>& found) {
+    WIN32_FIND_DATAA entry;
+    UniqueFind listing(FindFirstFileA((folder + "\\*.*").c_str(), &entry));
+    if (!listing) return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (isFolder == wantFolders) found.push_back(prefix + name);
+        if (isFolder) listUnder(folder + "\\" + name, prefix + name + "\\", wantFolders, found);
+    } while (FindNextFileA(listing.get(), &entry));
+}
+
+std::vector<std::string> listSorted(const std::string& folder, bool wantFolders) {
+    std::vector<std::string> found;
+    listUnder(folder, "", wantFolders, found);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+TemporaryFolderOverride::TemporaryFolderOverride(size_t length) : path_(folder_.path()) {
+    if (length > path_.size() + 1) {
+        path_ += "\\" + std::string(length - path_.size() - 1, 'L');
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    char previous[MAX_PATH] = {};
+    DWORD found = GetEnvironmentVariableA("TMP", previous, MAX_PATH);
+    hadPrevious_ = found != 0 && found < MAX_PATH;
+    previous_ = previous;
+    SetEnvironmentVariableA("TMP", path_.c_str());
+}
+
+TemporaryFolderOverride::~TemporaryFolderOverride() {
+    SetEnvironmentVariableA("TMP", hadPrevious_ ? previous_.c_str() : nullptr);
+}
+
+std::vector<std::string> filesUnder(const std::string& folder) { return listSorted(folder, false); }
+
+std::vector<std::string> foldersUnder(const std::string& folder) {
+    return listSorted(folder, true);
+}
+
+bool folderExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> engineLog() {
+    return fileExists(kEngineLog) ? readLines(kEngineLog) : std::vector<std::string>{};
+}
+
+void clearEngineLog() { DeleteFileA(kEngineLog); }
+
+std::string entryContent(const std::string& name) {
+    std::string line = name + " holds this line.\r\n";
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) bytes += line;
+    return bytes;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "support/LabFiles.h"
+
+// The temporary folder (TMP) moved to a fresh folder of the test's own, so
+// that the definitions folder lands there; put back on destruction.
+class TemporaryFolderOverride {
+public:
+    // `length`, when not 0: the temporary folder becomes a subfolder of the
+    // fresh one whose path (without a trailing backslash) is that long.
+    explicit TemporaryFolderOverride(size_t length = 0);
+    ~TemporaryFolderOverride();
+    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
+    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
+
+    const std::string& path() const { return path_; }  // without a trailing backslash
+    std::string definitions() const { return path_ + "\\defs"; }
+
+private:
+    TempFolder folder_;
+    std::string path_;
+    std::string previous_;
+    bool hadPrevious_;
+};
+
+// The files under `folder`, as paths relative to it, sorted; subfolders are
+// entered, not listed.
+std::vector<std::string> filesUnder(const std::string& folder);
+// The folders under `folder`, relative and sorted.
+std::vector<std::string> foldersUnder(const std::string& folder);
+bool folderExists(const std::string& path);
+
+// The lines the stand-in engine logged, and clearing them.
+std::vector<std::string> engineLog();
+void clearEngineLog();
+
+// The bytes an archive entry of the test archives holds (see make_archives.py),
+// for its name as stored ("/" separators).
+std::string entryContent(const std::string& name);
