@@ -29,14 +29,6 @@ UniqueKey createKey(HKEY root, const std::string& path) {
     return key;
 }
 
-std::vector<std::string> linesStartingWith(const std::vector<std::string>& log,
-                                           const std::string& start) {
-    std::vector<std::string> found;
-    for (const std::string& line : log)
-        if (line.compare(0, start.size(), start) == 0) found.push_back(line);
-    return found;
-}
-
 }  // namespace
 
 NetworkLab::NetworkLab(const char* netapiDouble) {
@@ -143,6 +135,14 @@ std::vector<std::string> NetworkLab::calls() const {
 }
 
 std::string NetworkLab::file(const char* name) const { return std::string(kFolder) + "\\" + name; }
+
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
+                                           const std::string& start) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.compare(0, start.size(), start) == 0) found.push_back(line);
+    return found;
+}
 
 std::vector<std::string> shareLines(const std::vector<std::string>& log) {
     return linesStartingWith(log, "The number of shares");

@@ -51,6 +51,9 @@ private:
     std::vector<std::string> lanManKeys_;
 };
 
+// The lines (of a log or the journal) that start with `start`.
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
+                                           const std::string& start);
 // The lines of the report about shares ("The number of shares ...").
 std::vector<std::string> shareLines(const std::vector<std::string>& log);
 // The lines of the report about the Guest account.

@@ -36,11 +36,17 @@ HWND waitForPrompt(const ChildProcess& child) {
     return waitForDialog(child.id(), "Share Password", kWait);
 }
 
-// Types the text into the prompt, presses the button and waits for it to go.
-void answer(HWND prompt, const char* text, int button) {
+// Waits for the next prompt, checks it, types the text, presses the button and
+// waits for the prompt to go; false when no prompt came.
+bool answerPrompt(const ChildProcess& child, const char* expectedPrompt, const char* text,
+                  int button) {
+    HWND prompt = waitForPrompt(child);
+    if (!prompt) return false;
+    EXPECT_EQ(expectedPrompt, windowText(GetDlgItem(prompt, kPrompt)));
     SetDlgItemTextA(prompt, kPassword, text);
     pressButton(prompt, button);
     while (IsWindow(prompt)) Sleep(50);
+    return true;
 }
 
 // A box with a text of its own: the main dialog's banner would pass for a box's text.
@@ -51,25 +57,28 @@ HWND waitForReport(const ChildProcess& child, DWORD timeout) {
         child.id(), [](HWND w) { return isBox(w) && windowText(w) == kCaption; }, timeout);
 }
 
-TEST(PasswordConfirmation, CancelAtTheReadOnlyPromptEndsTheRunAndStartWorksAgain) {
-    if (!runningOnNT()) GTEST_SKIP() << "does not depend on the family; run on the NT prefix";
+// A run whose two share passwords, "rwpass" and "ropass", did not come from the
+// command line. The confirmation does not depend on the family: NT prefix only.
+class BothPasswordsRun : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!runningOnNT()) GTEST_SKIP() << "does not depend on the family; run on the NT prefix";
+    }
+
     NetworkLab lab;
-    EnvironmentVariable rw("NETWORK_RUN_RWPWD", "rwpass");
-    EnvironmentVariable ro("NETWORK_RUN_ROPWD", "ropass");
+    EnvironmentVariable rw{"NETWORK_RUN_RWPWD", "rwpass"};
+    EnvironmentVariable ro{"NETWORK_RUN_ROPWD", "ropass"};
     ChildProcess child;
+};
+
+TEST_F(BothPasswordsRun, CancelAtTheReadOnlyPromptEndsTheRunAndStartWorksAgain) {
     ASSERT_TRUE(lab.start(child, ""));
     HWND main = waitForDialog(child.id(), kCaption, kWait);
     ASSERT_NE(nullptr, main);
 
     pressButton(main, kStart);
-    HWND prompt = waitForPrompt(child);
-    ASSERT_NE(nullptr, prompt);
-    EXPECT_EQ(kReadWritePrompt, windowText(GetDlgItem(prompt, kPrompt)));
-    answer(prompt, "rwpass", IDOK);
-    prompt = waitForPrompt(child);
-    ASSERT_NE(nullptr, prompt);
-    EXPECT_EQ(kReadOnlyPrompt, windowText(GetDlgItem(prompt, kPrompt)));
-    answer(prompt, "", IDCANCEL);
+    ASSERT_TRUE(answerPrompt(child, kReadWritePrompt, "rwpass", IDOK));
+    ASSERT_TRUE(answerPrompt(child, kReadOnlyPrompt, "", IDCANCEL));
 
     EXPECT_EQ(nullptr, waitForReport(child, 15000)) << "the run must end without a report";
     EXPECT_TRUE(IsWindowVisible(main)) << "the main dialog stays open";
@@ -77,14 +86,8 @@ TEST(PasswordConfirmation, CancelAtTheReadOnlyPromptEndsTheRunAndStartWorksAgain
     EXPECT_TRUE(readLines(lab.file("Tarvolin.log")).empty());
 
     pressButton(main, kStart);
-    prompt = waitForPrompt(child);
-    ASSERT_NE(nullptr, prompt) << "Start must work again";
-    EXPECT_EQ(kReadWritePrompt, windowText(GetDlgItem(prompt, kPrompt)));
-    answer(prompt, "rwpass", IDOK);
-    prompt = waitForPrompt(child);
-    ASSERT_NE(nullptr, prompt);
-    EXPECT_EQ(kReadOnlyPrompt, windowText(GetDlgItem(prompt, kPrompt)));
-    answer(prompt, "ropass", IDOK);
+    ASSERT_TRUE(answerPrompt(child, kReadWritePrompt, "rwpass", IDOK)) << "Start must work again";
+    ASSERT_TRUE(answerPrompt(child, kReadOnlyPrompt, "ropass", IDOK));
 
     HWND report = waitForReport(child, kWait);
     ASSERT_NE(nullptr, report);
@@ -94,18 +97,9 @@ TEST(PasswordConfirmation, CancelAtTheReadOnlyPromptEndsTheRunAndStartWorksAgain
     EXPECT_FALSE(fileExists(lab.file("dropped.bin")));
 }
 
-TEST(PasswordConfirmation, APasswordFromTheCommandLineIsNeverAskedFor) {
-    if (!runningOnNT()) GTEST_SKIP() << "does not depend on the family; run on the NT prefix";
-    NetworkLab lab;
-    EnvironmentVariable rw("NETWORK_RUN_RWPWD", "rwpass");
-    EnvironmentVariable ro("NETWORK_RUN_ROPWD", "ropass");
-    ChildProcess child;
+TEST_F(BothPasswordsRun, APasswordFromTheCommandLineIsNeverAskedFor) {
     ASSERT_TRUE(lab.start(child, "/ROPWD=other /START"));
-
-    HWND prompt = waitForPrompt(child);
-    ASSERT_NE(nullptr, prompt);
-    EXPECT_EQ(kReadWritePrompt, windowText(GetDlgItem(prompt, kPrompt)));
-    answer(prompt, "rwpass", IDOK);
+    ASSERT_TRUE(answerPrompt(child, kReadWritePrompt, "rwpass", IDOK));
 
     HWND next = waitForWindow(
         child.id(),
@@ -119,7 +113,7 @@ TEST(PasswordConfirmation, APasswordFromTheCommandLineIsNeverAskedFor) {
     EXPECT_TRUE(child.wait(kWait));
 }
 
-TEST(PasswordConfirmation, AConfirmedPasswordReachesThe95FormUpperCasedAndCut) {
+TEST(PasswordRun95, AConfirmedPasswordReachesThe95FormUpperCasedAndCut) {
     if (runningOnNT()) GTEST_SKIP() << "share passwords are the 95 family's";
     NetworkLab lab;
     lab.addShare9x("DOCS", "", "");
@@ -127,9 +121,7 @@ TEST(PasswordConfirmation, AConfirmedPasswordReachesThe95FormUpperCasedAndCut) {
     ChildProcess child;
     ASSERT_TRUE(lab.start(child, "/START"));
 
-    HWND prompt = waitForPrompt(child);
-    ASSERT_NE(nullptr, prompt);
-    answer(prompt, "lowerpass123", IDOK);
+    ASSERT_TRUE(answerPrompt(child, kReadWritePrompt, "lowerpass123", IDOK));
     HWND report = waitForReport(child, kWait);
     ASSERT_NE(nullptr, report) << "asked for the empty read-only password?";
     pressButton(report, IDOK);

@@ -46,14 +46,6 @@ std::vector<std::string> deletionsCToZ() {
     return calls;
 }
 
-std::vector<std::string> callsStartingWith(const std::vector<std::string>& calls,
-                                           const std::string& start) {
-    std::vector<std::string> found;
-    for (const std::string& call : calls)
-        if (call.compare(0, start.size(), start) == 0) found.push_back(call);
-    return found;
-}
-
 TEST(ShareSecuringNT, OrdinaryAndAdministrativeShares) {
     if (!runningOnNT()) GTEST_SKIP() << "the NT form; the win98 prefix runs the 95 form";
     using O = Outcome;
@@ -113,7 +105,7 @@ TEST(ShareSecuringNT, OrdinaryAndAdministrativeShares) {
         for (const std::string& call : calls)
             EXPECT_EQ(std::string::npos, call.find("(no descriptor)")) << call;
         EXPECT_EQ(row.deletesCToZ ? deletionsCToZ() : std::vector<std::string>{},
-                  callsStartingWith(calls, "NetShareDel"));
+                  linesStartingWith(calls, "NetShareDel"));
     }
 }
 
@@ -156,10 +148,10 @@ TEST(ShareSecuring9x, PasswordsOnSharesWithoutAndDeletedDriveShares) {
             EXPECT_EQ(share.ro, lab.shareValue(share.name, "ro"));
         }
         std::vector<std::string> calls = lab.calls();
-        EXPECT_EQ(2u, callsStartingWith(calls, "NetShareSetInfo").size());
-        EXPECT_TRUE(callsStartingWith(calls, "NetShareSetInfo X$TRA").empty());
+        EXPECT_EQ(2u, linesStartingWith(calls, "NetShareSetInfo").size());
+        EXPECT_TRUE(linesStartingWith(calls, "NetShareSetInfo X$TRA").empty());
         EXPECT_EQ(row.deletesDriveShares ? deletionsCToZ() : std::vector<std::string>{},
-                  callsStartingWith(calls, "NetShareDel"));
+                  linesStartingWith(calls, "NetShareDel"));
         EXPECT_EQ(!row.deletesDriveShares, lab.shareExists("C$"));
         EXPECT_EQ(!row.deletesDriveShares, lab.lanManKeyExists("C$"));
         EXPECT_TRUE(lab.lanManKeyExists("X$TRA"));
