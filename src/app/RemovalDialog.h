@@ -25,6 +25,13 @@ protected:
     HCURSOR OnQueryDragIcon() override;
     void OnCancel() override;
 
+    // Share passwords: set from the command line ("given") or, before the
+    // dialog opens, by a dialog derived from this one.
+    std::string rwPassword;
+    std::string roPassword;
+    int rwPasswordGiven = 0;
+    int roPasswordGiven = 0;
+
 private:
     void applyCommandLine();
     // Shows the closing note; true when its document was opened (Yes).
@@ -39,8 +46,6 @@ private:
     void offerReboot();
 
     int runInProgress = 0;
-    int rwPasswordGiven = 0;
-    int roPasswordGiven = 0;
     int excludeGiven = 0;
     int noSilentReboot = 0;
     std::string excludePath;
@@ -50,7 +55,5 @@ private:
     int fixRegistry;
     int deleteAdminShares = 0;
     int scanMappedDrives;
-    std::string rwPassword;
-    std::string roPassword;
     HICON appIcon;
 };

@@ -1,3 +1,5 @@
+#include "app/NetworkHardening.h"
+#include "app/PasswordConfirmation.h"
 #include "app/RemovalDialog.h"
 #include "app/Report.h"
 #include "app/SystemRestore.h"
@@ -62,6 +64,14 @@ void RemovalDialog::RemovalRun() {
             setStatus("verifying privileges");
             UINT finalIcon = MB_ICONWARNING;
             if (verifyPrivileges(profile())) {
+                if (!confirmSharePasswords(
+                        {rwPassword, rwPasswordGiven != 0, roPassword, roPasswordGiven != 0},
+                        hwnd())) {
+                    // The dialog stays open and Start can be used again.
+                    runInProgress = 0;
+                    closeLog();
+                    return;
+                }
                 remediate();
                 finalIcon = reportFindings(restoreWarningAccepted);
             }
@@ -103,6 +113,9 @@ UINT RemovalDialog::reportFindings(bool restoreWarningAccepted) {
     facts.handleServices = threat.handleServices != 0;
     facts.fixGuestAccount = threat.fixGuestAccount != 0;
     facts.sharesSecuring = fixShares != 0 || deleteAdminShares != 0;
+    if (runCounters.threatFound)
+        hardenNetwork({fixShares, deleteAdminShares, rwPassword.c_str(), roPassword.c_str()},
+                      facts);
     return reportOutcome(facts);
 }
 

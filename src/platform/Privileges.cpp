@@ -2,6 +2,8 @@
 
 #include <aclapi.h>
 
+#include "platform/EntryLookup.h"
+#include "platform/LookedUpResource.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
 
@@ -9,29 +11,8 @@ namespace {
 
 constexpr DWORD kAccountNameRoom = 520;
 
-// Looks one entry up in the loaded library, typed as the routine of that name.
-template <typename Fn>
-bool lookUp(HMODULE library, const char* name, Fn& routine) {
-    routine = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
-    return routine != nullptr;
-}
-
 // The Administrators identifier, freed through the library's own FreeSid.
-class OwnedSid {
-public:
-    explicit OwnedSid(decltype(&::FreeSid) freeSid) : freeSid_(freeSid) {}
-    ~OwnedSid() {
-        if (sid_) freeSid_(sid_);
-    }
-    OwnedSid(const OwnedSid&) = delete;
-    OwnedSid& operator=(const OwnedSid&) = delete;
-    PSID get() const { return sid_; }
-    PSID* put() { return &sid_; }
-
-private:
-    decltype(&::FreeSid) freeSid_;
-    PSID sid_ = nullptr;
-};
+using OwnedSid = LookedUpResource<PSID, decltype(&::FreeSid)>;
 
 struct AdminCalls {
     decltype(&::SetEntriesInAclA) setEntriesInAcl;

@@ -13,9 +13,12 @@ struct Case {
     CommandLineSettings expected;
 };
 
+// The profile's defaults, with share securing on so that /NOFIXSHARE has
+// something to switch off.
 CommandLineSettings defaults() {
     CommandLineSettings s;
     s.fixRegistry = 1;
+    s.fixShares = 1;
     return s;
 }
 
@@ -64,7 +67,9 @@ TEST(CommandLine, Options) {
          with([](auto& s) { s.startRequested = true; })},
         {"/NOFIXREGISTRY acts as /NOFIXREG", "remedex.exe /NOFIXREGISTRY", false,
          with([](auto& s) { s.fixRegistry = 0; })},
-        {"/NOFIXSHARE", "remedex.exe /nofixshare", false, defaults()},
+        {"/NOFIXSHARE", "remedex.exe /nofixshare", false, with([](auto& s) { s.fixShares = 0; })},
+        {"/NOFIXSHAREX acts as /NOFIXSHARE", "remedex.exe /NOFIXSHAREX", false,
+         with([](auto& s) { s.fixShares = 0; })},
         {"/DELADMIN refused by the profile", "remedex.exe /DELADMIN", false, defaults()},
         {"/DELADMIN allowed by the profile", "remedex.exe /DELADMIN", true,
          with([](auto& s) { s.deleteAdminShares = 1; })},

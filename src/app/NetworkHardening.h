@@ -1,0 +1,15 @@
+#pragma once
+#include "app/Report.h"
+
+// What the network step takes from the main dialog's options.
+struct NetworkSettings {
+    int fixShares;
+    int deleteAdminShares;
+    const char* rwPassword;
+    const char* roPassword;
+};
+
+// After a run that found the threat: on NT the Guest account (where the
+// profile asks for it) and share securing in the NT form; on the Windows 95
+// family share securing in its form. Puts the results into the report's facts.
+void hardenNetwork(const NetworkSettings& settings, OutcomeFacts& facts);

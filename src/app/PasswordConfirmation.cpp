@@ -1,0 +1,32 @@
+#include "app/PasswordConfirmation.h"
+
+#include "app/PasswordDialog.h"
+#include "run/RunState.h"
+#include "run/StatusLine.h"
+
+namespace {
+
+bool confirmPassword(const std::string& stored, const char* prompt, HWND owner) {
+    setStatus("validating share passwords");
+    // One dialog for all attempts, so a failed attempt's text is shown again.
+    PasswordDialog dialog;
+    for (;;) {
+        dialog.prompt = prompt;
+        if (dialog.DoModal() != IDOK) return false;
+        if (dialog.password == stored) return true;
+        MessageBoxA(owner, "The password confirmation does not match.", "Error", MB_ICONERROR);
+    }
+}
+
+}  // namespace
+
+bool confirmSharePasswords(const SharePasswords& passwords, HWND owner) {
+    if (runOptions.silentMode) return true;
+    if (!passwords.readWrite.empty() && !passwords.readWriteGiven &&
+        !confirmPassword(passwords.readWrite, "&Reenter Read/Write Password:", owner))
+        return false;
+    if (!passwords.readOnly.empty() && !passwords.readOnlyGiven &&
+        !confirmPassword(passwords.readOnly, "&Reenter Read-Only Password:", owner))
+        return false;
+    return true;
+}

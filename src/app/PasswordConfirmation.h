@@ -1,0 +1,19 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// The run's share passwords and whether each came from the command line.
+struct SharePasswords {
+    std::string readWrite;
+    bool readWriteGiven;
+    std::string readOnly;
+    bool readOnlyGiven;
+};
+
+// Before remediation, asks for each non-empty share password that did not come
+// from the command line to be typed again, read/write first; a mismatch is
+// shown in a box owned by `owner` and the same prompt comes back. False when a
+// prompt ended other than with OK: the run must then end early. Silent runs
+// never ask.
+bool confirmSharePasswords(const SharePasswords& passwords, HWND owner);

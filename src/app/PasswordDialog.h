@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "ui/DataExchange.h"
+#include "ui/Dialog.h"
+
+// Asks for a share password to be typed again (template 142). It has no
+// handlers of its own: OK reads the controls back, refusing more than 16
+// characters, and closes it with the OK result; Cancel closes it.
+class PasswordDialog : public ui::Dialog {
+public:
+    PasswordDialog();
+
+    std::string prompt;
+    std::string password;
+
+protected:
+    void DoDataExchange(ui::DataExchange& dx) override;
+};

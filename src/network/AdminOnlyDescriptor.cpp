@@ -1,0 +1,61 @@
+#include "network/AdminOnlyDescriptor.h"
+
+#include <cstdio>
+
+#include "platform/EntryLookup.h"
+
+namespace {
+
+constexpr DWORD kFullAccess = 0x1F01FF;
+
+bool fail(const char* step) {
+    printf("%s Error %lu\n", step, GetLastError());
+    return false;
+}
+
+}  // namespace
+
+bool DescriptorCalls::load(HMODULE advapi) {
+    return lookUp(advapi, "SetEntriesInAclA", setEntriesInAcl) &&
+           lookUp(advapi, "InitializeSecurityDescriptor", initializeSecurityDescriptor) &&
+           lookUp(advapi, "SetSecurityDescriptorDacl", setSecurityDescriptorDacl) &&
+           lookUp(advapi, "AllocateAndInitializeSid", allocateAndInitializeSid) &&
+           lookUp(advapi, "FreeSid", freeSid);
+}
+
+AdminOnlyDescriptor::AdminOnlyDescriptor(const DescriptorCalls& calls)
+    : calls_(calls), administrators_(calls.freeSid) {}
+
+bool AdminOnlyDescriptor::build() {
+    SID_IDENTIFIER_AUTHORITY ntAuthority = {SECURITY_NT_AUTHORITY};
+    if (!calls_.allocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                         DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                         administrators_.put()))
+        return fail("AllocateAndInitializeSid");
+
+    EXPLICIT_ACCESS_A entry = {};
+    entry.grfAccessPermissions = kFullAccess;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_GROUP;
+    entry.Trustee.ptstrName = static_cast<LPSTR>(administrators_.get());
+    PACL acl = nullptr;
+    DWORD status = calls_.setEntriesInAcl(1, &entry, nullptr, &acl);
+    acl_.reset(acl);
+    if (status != ERROR_SUCCESS) {
+        // The call answers its error instead of setting the thread's.
+        SetLastError(status);
+        return fail("SetEntriesInAcl");
+    }
+
+    descriptor_.reset(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
+    if (!descriptor_) return fail("LocalAlloc");
+    if (!calls_.initializeSecurityDescriptor(descriptor_.get(), SECURITY_DESCRIPTOR_REVISION))
+        return fail("InitializeSecurityDescriptor");
+    if (!calls_.setSecurityDescriptorDacl(descriptor_.get(), TRUE, static_cast<PACL>(acl_.get()),
+                                          FALSE))
+        return fail("SetSecurityDescriptorDacl");
+    built_ = true;
+    return true;
+}

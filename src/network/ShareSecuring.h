@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+// Securing the machine's network shares after a run that found the threat.
+// Both forms load their libraries, look every entry point up by name and free
+// the libraries before returning, so the program loads on both families. Both
+// set the two counts to 0 first; a missing library or entry point, or a share
+// key that cannot be opened, leaves everything as it was and answers 0.
+
+// NT family: ordinary shares (the values of the lanmanserver Shares key) that
+// are open to Everyone with full access end administrators-only; other shares
+// keep their permissions. The administrative drive shares C$ to Z$ get the
+// administrators-only descriptor (counted as secured, not as found), or are
+// deleted with `deleteAdminShares`. Answers 1 when the step ran.
+int secureSharesNT(uint32_t* sharesFound, uint32_t* sharesSecured, int fixShares,
+                   int deleteAdminShares);
+
+// Windows 95 family: ordinary shares (the subkeys of the LanMan key, except
+// names whose second character is '$') that have no password get the given
+// passwords, upper-cased and cut to 8 characters; with `deleteAdminShares` the
+// shares C$ to Z$ and their LanMan subkeys are deleted. Answers 1 when the step ran.
+int secureShares9x(uint32_t* sharesFound, uint32_t* sharesSecured, const char* rwPassword,
+                   const char* roPassword, int fixShares, int deleteAdminShares);

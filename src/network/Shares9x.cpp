@@ -1,0 +1,91 @@
+#include <windows.h>
+
+#include <svrapi.h>
+
+#include <cstring>
+
+#include "network/ShareSecuring.h"
+#include "platform/EntryLookup.h"
+#include "platform/UniqueHandle.h"
+
+namespace {
+
+const char kLanManKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Network\\LanMan\\";
+constexpr DWORD kShareNameRoom = 261;
+// The level-50 record and the texts it points to.
+constexpr unsigned short kRecordRoom = 564;
+
+struct ServerCalls {
+    decltype(&::NetShareGetInfo) netShareGetInfo;
+    decltype(&::NetShareSetInfo) netShareSetInfo;
+    decltype(&::NetShareDel) netShareDel;
+
+    bool load(HMODULE svrapi) {
+        return lookUp(svrapi, "NetShareGetInfo", netShareGetInfo) &&
+               lookUp(svrapi, "NetShareSetInfo", netShareSetInfo) &&
+               lookUp(svrapi, "NetShareDel", netShareDel);
+    }
+};
+
+// Clears the 9-byte field and puts at most its 8 characters of the password, upper-cased.
+void putPassword(char (&field)[SHPWLEN + 1], const char* password) {
+    memset(field, 0, sizeof(field));
+    size_t length = strnlen(password, SHPWLEN);
+    memcpy(field, password, length);
+    CharUpperBuffA(field, static_cast<DWORD>(length));
+}
+
+void protectShare(const ServerCalls& calls, const char* shareName, const char* rwPassword,
+                  const char* roPassword, uint32_t* sharesFound, uint32_t* sharesSecured) {
+    if (shareName[0] != '\0' && shareName[1] == '$') return;
+    ++*sharesFound;
+    alignas(share_info_50) char record[kRecordRoom] = {};
+    unsigned short available = 0;
+    if (calls.netShareGetInfo(nullptr, shareName, 50, record, kRecordRoom, &available) != 0) return;
+    // The copy's remark and path still point into the record, which stays alive.
+    alignas(share_info_50) char copy[kRecordRoom];
+    memcpy(copy, record, kRecordRoom);
+    share_info_50& share = *reinterpret_cast<share_info_50*>(copy);
+    if (share.shi50_rw_password[0] == '\0' && share.shi50_ro_password[0] == '\0') {
+        if (roPassword[0] != '\0') putPassword(share.shi50_ro_password, roPassword);
+        if (rwPassword[0] != '\0') putPassword(share.shi50_rw_password, rwPassword);
+    }
+    if (calls.netShareSetInfo(nullptr, shareName, 50, copy, kRecordRoom, 0) == 0) ++*sharesSecured;
+}
+
+void protectShares(const ServerCalls& calls, HKEY lanMan, const char* rwPassword,
+                   const char* roPassword, uint32_t* sharesFound, uint32_t* sharesSecured) {
+    for (DWORD index = 0;; ++index) {
+        char shareName[kShareNameRoom] = {};
+        DWORD nameLength = kShareNameRoom;
+        if (RegEnumKeyExA(lanMan, index, shareName, &nameLength, nullptr, nullptr, nullptr,
+                          nullptr) != ERROR_SUCCESS)
+            return;
+        protectShare(calls, shareName, rwPassword, roPassword, sharesFound, sharesSecured);
+    }
+}
+
+}  // namespace
+
+int secureShares9x(uint32_t* sharesFound, uint32_t* sharesSecured, const char* rwPassword,
+                   const char* roPassword, int fixShares, int deleteAdminShares) {
+    *sharesFound = 0;
+    *sharesSecured = 0;
+    UniqueLibrary svrapi(LoadLibraryA("svrapi.dll"));
+    ServerCalls calls;
+    if (!svrapi || !calls.load(svrapi.get())) return 0;
+    UniqueKey lanMan;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLanManKey, 0, KEY_READ, lanMan.put()) != ERROR_SUCCESS)
+        return 0;
+
+    if (fixShares)
+        protectShares(calls, lanMan.get(), rwPassword, roPassword, sharesFound, sharesSecured);
+    if (deleteAdminShares) {
+        for (char letter = 'C'; letter <= 'Z'; ++letter) {
+            char shareName[] = {letter, '$', '\0'};
+            calls.netShareDel(nullptr, shareName, 0);
+            RegDeleteKeyA(lanMan.get(), shareName);
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,157 @@
+#include <windows.h>
+
+#include <aclapi.h>
+#include <lm.h>
+
+#include <cstring>
+
+#include "network/AdminOnlyDescriptor.h"
+#include "network/ShareSecuring.h"
+#include "platform/EntryLookup.h"
+#include "platform/LookedUpResource.h"
+#include "platform/UniqueHandle.h"
+
+namespace {
+
+const char kSharesKey[] = "SYSTEM\\CurrentControlSet\\Services\\lanmanserver\\Shares";
+constexpr DWORD kShareNameRoom = 261;
+constexpr DWORD kFullAccess = 0x1F01FF;
+
+struct ShareCalls {
+    decltype(&::NetShareGetInfo) netShareGetInfo;
+    decltype(&::NetShareSetInfo) netShareSetInfo;
+    decltype(&::NetShareDel) netShareDel;
+    decltype(&::NetApiBufferFree) netApiBufferFree;
+    DescriptorCalls descriptor;
+    decltype(&::GetExplicitEntriesFromAclA) getExplicitEntriesFromAcl;
+    // May be missing: every share then reads as unreadable.
+    decltype(&::GetNamedSecurityInfoA) getNamedSecurityInfo;
+
+    bool load(HMODULE netapi, HMODULE advapi) {
+        lookUp(advapi, "GetNamedSecurityInfoA", getNamedSecurityInfo);
+        return lookUp(netapi, "NetShareGetInfo", netShareGetInfo) &&
+               lookUp(netapi, "NetShareSetInfo", netShareSetInfo) &&
+               lookUp(netapi, "NetShareDel", netShareDel) &&
+               lookUp(netapi, "NetApiBufferFree", netApiBufferFree) && descriptor.load(advapi) &&
+               lookUp(advapi, "GetExplicitEntriesFromAclA", getExplicitEntriesFromAcl);
+    }
+};
+
+using ShareRecord = LookedUpResource<SHARE_INFO_502*, decltype(&::NetApiBufferFree)>;
+
+// A share's security as read before it is changed.
+struct CurrentSecurity {
+    UniqueLocal descriptor;  // null when it could not be read
+    bool openToEveryone = false;
+};
+
+bool isEveryoneWithFullAccess(const EXPLICIT_ACCESS_A& entry) {
+    return entry.grfAccessPermissions == kFullAccess && entry.grfAccessMode == SET_ACCESS &&
+           entry.Trustee.TrusteeForm == TRUSTEE_IS_NAME &&
+           entry.Trustee.TrusteeType == TRUSTEE_IS_WELL_KNOWN_GROUP && entry.Trustee.ptstrName &&
+           strcmp(entry.Trustee.ptstrName, "Everyone") == 0;
+}
+
+CurrentSecurity readCurrentSecurity(const ShareCalls& calls, char* shareName) {
+    CurrentSecurity current;
+    if (!calls.getNamedSecurityInfo) return current;
+    PACL dacl = nullptr;
+    PACL sacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (calls.getNamedSecurityInfo(shareName, SE_LMSHARE,
+                                   DACL_SECURITY_INFORMATION | SACL_SECURITY_INFORMATION, nullptr,
+                                   nullptr, &dacl, &sacl, &descriptor) != ERROR_SUCCESS)
+        return current;
+    current.descriptor.reset(descriptor);
+    if (!dacl) return current;
+    ULONG count = 0;
+    PEXPLICIT_ACCESS_A entries = nullptr;
+    if (calls.getExplicitEntriesFromAcl(dacl, &count, &entries) == ERROR_SUCCESS) {
+        UniqueLocal ownedEntries(entries);
+        current.openToEveryone = entries && count == 1 && isEveryoneWithFullAccess(entries[0]);
+    }
+    return current;
+}
+
+bool writeDescriptor(const ShareCalls& calls, LPWSTR shareName, SHARE_INFO_502* record,
+                     PSECURITY_DESCRIPTOR descriptor) {
+    record->shi502_security_descriptor = descriptor;
+    DWORD faultyParameter = 0;
+    return calls.netShareSetInfo(nullptr, shareName, 502, reinterpret_cast<LPBYTE>(record),
+                                 &faultyParameter) == NERR_Success;
+}
+
+bool readRecord(const ShareCalls& calls, LPWSTR shareName, ShareRecord& record) {
+    return calls.netShareGetInfo(nullptr, shareName, 502,
+                                 reinterpret_cast<LPBYTE*>(record.put())) == NERR_Success &&
+           record;
+}
+
+void secureShare(const ShareCalls& calls, char* shareName, PSECURITY_DESCRIPTOR adminOnly,
+                 uint32_t* sharesFound, uint32_t* sharesSecured) {
+    ++*sharesFound;
+    wchar_t wideName[kShareNameRoom] = {};
+    MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, shareName, -1, wideName, kShareNameRoom);
+    CurrentSecurity current = readCurrentSecurity(calls, shareName);
+    ShareRecord record(calls.netApiBufferFree);
+    if (!readRecord(calls, wideName, record)) return;
+    if (writeDescriptor(calls, wideName, record.get(), adminOnly)) ++*sharesSecured;
+    // A share whose security could not be read keeps the administrators-only
+    // descriptor: written back with none, it could be left open to everyone.
+    if (!current.openToEveryone && current.descriptor)
+        writeDescriptor(calls, wideName, record.get(), current.descriptor.get());
+}
+
+void secureOrdinaryShares(const ShareCalls& calls, HKEY shares, PSECURITY_DESCRIPTOR adminOnly,
+                          uint32_t* sharesFound, uint32_t* sharesSecured) {
+    for (DWORD index = 0;; ++index) {
+        char shareName[kShareNameRoom] = {};
+        DWORD nameLength = kShareNameRoom;
+        if (RegEnumValueA(shares, index, shareName, &nameLength, nullptr, nullptr, nullptr,
+                          nullptr) != ERROR_SUCCESS)
+            return;
+        secureShare(calls, shareName, adminOnly, sharesFound, sharesSecured);
+    }
+}
+
+// C$ to Z$: deleted, or given the administrators-only descriptor where they
+// exist (never without one).
+void treatAdministrativeShares(const ShareCalls& calls, PSECURITY_DESCRIPTOR adminOnly,
+                               int deleteAdminShares, uint32_t* sharesSecured) {
+    for (wchar_t letter = L'C'; letter <= L'Z'; ++letter) {
+        wchar_t shareName[] = {letter, L'$', L'\0'};
+        if (deleteAdminShares) {
+            calls.netShareDel(nullptr, shareName, 0);
+            continue;
+        }
+        if (!adminOnly) continue;
+        ShareRecord record(calls.netApiBufferFree);
+        if (readRecord(calls, shareName, record) &&
+            writeDescriptor(calls, shareName, record.get(), adminOnly))
+            ++*sharesSecured;
+    }
+}
+
+}  // namespace
+
+int secureSharesNT(uint32_t* sharesFound, uint32_t* sharesSecured, int fixShares,
+                   int deleteAdminShares) {
+    *sharesFound = 0;
+    *sharesSecured = 0;
+    UniqueLibrary netapi(LoadLibraryA("netapi32.dll"));
+    UniqueLibrary advapi(LoadLibraryA("advapi32.dll"));
+    ShareCalls calls;
+    if (!netapi || !advapi || !calls.load(netapi.get(), advapi.get())) return 0;
+    UniqueKey shares;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharesKey, 0, KEY_READ, shares.put()) != ERROR_SUCCESS)
+        return 0;
+
+    AdminOnlyDescriptor adminOnly(calls.descriptor);
+    if (fixShares) {
+        if (!adminOnly.build()) return 0;
+        secureOrdinaryShares(calls, shares.get(), adminOnly.get(), sharesFound, sharesSecured);
+    }
+    shares.reset();
+    treatAdministrativeShares(calls, adminOnly.get(), deleteAdminShares, sharesSecured);
+    return 1;
+}

@@ -1,0 +1,72 @@
+// The Guest account step in whole runs of network_run.exe, over our own
+// "netapi32.dll" (Wine's answers 2221 for Guest).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "network/NetworkLab.h"
+#include "platform/PlatformInfo.h"
+
+namespace {
+
+constexpr DWORD kEnabled = 0x201;   // UF_SCRIPT | UF_NORMAL_ACCOUNT
+constexpr DWORD kDisabled = 0x203;  // and UF_ACCOUNTDISABLE
+
+std::vector<std::string> reported(const char* removed, const char* disabled) {
+    return {std::string("The Guest account was removed from the administrators group: ") + removed,
+            std::string("The Guest account was disabled: ") + disabled};
+}
+
+TEST(GuestAccount, RemovedThenDisabledOnlyOnTheNTFamily) {
+    struct Row {
+        const char* note;
+        bool member;
+        DWORD flags;
+        std::vector<std::string> lines;
+        const char* memberAfter;
+        const char* flagsAfter;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Row> ntRows = {
+        {"a member, enabled",
+         true,
+         kEnabled,
+         reported("YES", "YES"),
+         "0",
+         "0x203",
+         {"NetLocalGroupDelMembers Administrators Guest", "NetUserGetInfo Guest",
+          "NetUserSetInfo Guest flags=0x203"}},
+        {"not a member: disabling is not tried",
+         false,
+         kEnabled,
+         reported("NO", "NO"),
+         "0",
+         "0x201",
+         {"NetLocalGroupDelMembers Administrators Guest"}},
+        {"a member, already disabled: written back all the same",
+         true,
+         kDisabled,
+         reported("YES", "YES"),
+         "0",
+         "0x203",
+         {"NetLocalGroupDelMembers Administrators Guest", "NetUserGetInfo Guest",
+          "NetUserSetInfo Guest flags=0x203"}},
+    };
+    const std::vector<Row> nineXRows = {
+        {"the Windows 95 family has no Guest step", true, kEnabled, {}, "1", "0x201", {}},
+    };
+    for (const Row& row : runningOnNT() ? ntRows : nineXRows) {
+        SCOPED_TRACE(row.note);
+        NetworkLab lab;
+        lab.setGuest(row.member, row.flags);
+        std::vector<std::string> log = lab.runSilently("/NOFIXSHARE");
+        ASSERT_FALSE(log.empty()) << "the run wrote no log";
+        EXPECT_EQ(row.lines, guestLines(log));
+        EXPECT_EQ(row.memberAfter, lab.guestValue("member"));
+        EXPECT_EQ(row.flagsAfter, lab.guestValue("flags"));
+        EXPECT_EQ(row.calls, lab.calls());
+    }
+}
+
+}  // namespace
