@@ -19,6 +19,7 @@ bool RemovalApp::InitInstance() {
     setMainWindow(&dialog);
     dialog.DoModal();
     setMainWindow(nullptr);
+    exitCode_ = static_cast<int>(dialog.exitCode());
     return false;
 }
 
@@ -27,5 +28,5 @@ int RemovalApp::ExitInstance() {
         ReleaseSemaphore(semaphore_.get(), 1, nullptr);
         semaphore_.reset();
     }
-    return 0;
+    return exitCode_;
 }
