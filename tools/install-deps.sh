@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-tools wine wine32 wine64
           xvfb xdotool imagemagick python3 googletest clang-format
-          python3-pytest chromium)
+          python3-pytest chromium fonts-wine)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
