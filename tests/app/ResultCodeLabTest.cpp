@@ -180,7 +180,8 @@ HWND waitForVisibleBox(DWORD processId, const char* text) {
         kWait);
 }
 
-// A confirmed Cancel during the walk, and a window closed before any run.
+// A confirmed Cancel during the walk, a window closed before any run, and a
+// second copy started while one runs.
 TEST(ResultCode, ACancelGives1223) {
     {
         Machine machine("CANCELLED");
@@ -207,6 +208,17 @@ TEST(ResultCode, ACancelGives1223) {
     ASSERT_TRUE(closed.start(remedexCommand("/RESULTCODE")));
     HWND main = waitForDialog(closed.id(), kCaption, kWait);
     ASSERT_NE(nullptr, main);
+
+    // A second copy while one runs does nothing either.
+    ChildProcess second;
+    ASSERT_TRUE(second.start(remedexCommand("/SILENT /RESULTCODE")));
+    HWND refusal =
+        waitForVisibleBox(second.id(), "Only one Remedex running at a time please, exiting!");
+    ASSERT_NE(nullptr, refusal);
+    pressButton(refusal, IDOK);
+    ASSERT_TRUE(second.wait(kWait));
+    EXPECT_EQ(1223u, second.exitCode()) << "another copy was running";
+
     pressButton(main, IDCANCEL);
     ASSERT_TRUE(closed.wait(kWait));
     EXPECT_EQ(1223u, closed.exitCode()) << "no run was done";
