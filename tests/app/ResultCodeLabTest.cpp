@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,13 +101,26 @@ TEST(ResultCode, EverythingRemovedGivesZero) {
     EXPECT_TRUE(viral.ended(30000));
 }
 
-// Held with read sharing, the infected file can only be scheduled for the restart.
+// An infected file that another process holds with read sharing: the run can
+// examine it but not delete it, so it schedules it for the restart.
+class HeldInfection {
+public:
+    HeldInfection() : path_(folder_.file("held.bin")) {
+        if (writeInfectedSmall(path_)) holder_.reset(new HeldFile(path_, "read"));
+    }
+    bool held() const { return holder_ && holder_->held(); }
+    const std::string& path() const { return path_; }
+    const TempFolder& folder() const { return folder_; }
+
+private:
+    TempFolder folder_;
+    std::string path_;
+    std::unique_ptr<HeldFile> holder_;
+};
+
 TEST(ResultCode, ARestartLeftToDoGives3010AndZeroWithoutTheOption) {
-    TempFolder folder;
-    std::string held = folder.file("held.bin");
-    ASSERT_TRUE(writeInfectedSmall(held));
-    HeldFile holder(held, "read");
-    ASSERT_TRUE(holder.held());
+    HeldInfection infection;
+    ASSERT_TRUE(infection.held());
     {
         Machine machine("PENDING");
         EXPECT_EQ(3010u, machine.runSilently("/NOSILENTREBOOT"));
@@ -115,7 +129,7 @@ TEST(ResultCode, ARestartLeftToDoGives3010AndZeroWithoutTheOption) {
         EXPECT_EQ("To clean up all remnants of the threat from your system you must reboot.",
                   log.back());
     }
-    std::string log = folder.file("without.log");
+    std::string log = infection.folder().file("without.log");
     EXPECT_EQ(0u,
               runProgram(remedexCommand("/SILENT /NOSILENTREBOOT /EXCLUDE=C:\\WINDOWS /LOG=" + log),
                          kWait));
@@ -133,11 +147,8 @@ bool wineRestartRunning() {
 }
 
 TEST(ResultCode, ARestartStartedGives1641) {
-    TempFolder folder;
-    std::string held = folder.file("held.bin");
-    ASSERT_TRUE(writeInfectedSmall(held));
-    HeldFile holder(held, "read");
-    ASSERT_TRUE(holder.held());
+    HeldInfection infection;
+    ASSERT_TRUE(infection.held());
     Machine machine("REBOOTED");
     EXPECT_EQ(1641u, machine.runSilently());
     EXPECT_EQ("The tool initiated a system reboot.", machine.log().back());
@@ -156,17 +167,15 @@ TEST(ResultCode, FilesThatCanNeitherGoNorBeScheduledGive1) {
     const std::string wininit = std::string(windows) + "\\WININIT.INI";
     DeleteFileA(wininit.c_str());
     ASSERT_TRUE(CreateDirectoryA(wininit.c_str(), nullptr));
-    TempFolder folder;
-    std::string held = folder.file("held.bin");
-    ASSERT_TRUE(writeInfectedSmall(held));
     {
-        HeldFile holder(held, "read");
-        ASSERT_TRUE(holder.held());
+        HeldInfection infection;
+        ASSERT_TRUE(infection.held());
         Machine machine("LEFT");
         EXPECT_EQ(1u, machine.runSilently("/NOSILENTREBOOT"));
         Lines log = machine.log();
         EXPECT_TRUE(has(log, "The Trojan.Drevok removal was unsuccessful."));
-        EXPECT_TRUE(has(log, "The tool could not delete the viral file \"" + held + "\"."));
+        EXPECT_TRUE(
+            has(log, "The tool could not delete the viral file \"" + infection.path() + "\"."));
     }
     RemoveDirectoryA(wininit.c_str());
 }
