@@ -1,6 +1,8 @@
 """The fleet report's parser and its two outputs, on logs that remedex.exe wrote in
 the lab and on damaged copies of them."""
+import codecs
 import csv
+import pathlib
 import re
 import subprocess
 import sys
@@ -8,6 +10,36 @@ import sys
 import pytest
 
 from fleetlogs import LAB_ROLES, insert_line, lines_until, logs_of_role, run_report
+
+
+SOURCES = pathlib.Path(__file__).resolve().parents[2] / "src"
+WRITER_CALL = re.compile(r'\b(?:logMessage|reportMessage)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)')
+LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
+# Values to put in the placeholders; a text is a path, a name, or YES/NO.
+SAMPLE_VALUES = [{"%s": "C:\\lab\\sample.bin", "%d": "7", "%u": "7", "%08X": "0000ABCD"},
+                 {"%s": "YES", "%d": "-1", "%u": "0", "%08X": "00000F10"}]
+
+
+def tool_formats():
+    """Every format the tool's sources hand to logMessage and reportMessage."""
+    formats = set()
+    for path in sorted(SOURCES.rglob("*.cpp")):
+        for call in WRITER_CALL.finditer(path.read_text(encoding="utf-8")):
+            literals = LITERAL.findall(call.group(1))
+            formats.add("".join(codecs.decode(text, "unicode_escape") for text in literals))
+    return formats
+
+
+def test_every_line_format_of_the_tool_is_known(fleet):
+    formats = tool_formats() - {"%s"}  # the report's empty lines and the address
+    assert len(formats) > 40, "the tool's log formats were not found in %s" % SOURCES
+    unknown = []
+    for line_format in sorted(formats):
+        lines = [re.sub(r"%(?:08X|[sdu])", lambda m: values[m.group()], line_format)
+                 for values in SAMPLE_VALUES]
+        if not any(fleet.LINE.fullmatch(line.rstrip("\r\n")) for line in lines):
+            unknown.append(line_format)
+    assert unknown == []
 
 
 @pytest.mark.parametrize("role", sorted(LAB_ROLES))
