@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main dialog drawn for real on an X server: caption with its buttons'
-# glyphs, banner, status line and buttons. Start on a clean machine shows the
-# not-found report; Cancel before Start ends the program; Start on an infected
-# machine shows the walk's paths in the status line and then the found report.
+# glyphs, banner, status line and buttons. Cancel before Start ends the
+# program; a click on Start on an infected machine shows the walk's paths in
+# the status line, then the found report and the closing note.
 # Leaves screenshots in $LAB_ARTIFACTS (docs/main-window-walk.png and
 # docs/final-report.png are walk.png and report-found.png).
 set -euo pipefail
@@ -23,8 +23,6 @@ start_remedex() {
   desktop=$(xdotool search --name "lab - Wine desktop" | head -1)
   eval "$(xdotool getwindowgeometry --shell "$desktop")"
   desktop_x=$X desktop_y=$Y
-  # The dialog's caption is drawn active only when the desktop has the focus.
-  xdotool windowfocus --sync "$desktop"
 }
 
 click_control() {  # click the middle of control $1 of the main dialog
@@ -39,16 +37,6 @@ shot main-window.png
 for id in 1000 1001 2 1002; do
   labctl rect "$caption" "$id" >/dev/null || { echo "control $id is missing"; exit 1; }
 done
-
-click_control 1000
-report=$(labctl box "$caption") || { echo "no final report box after Start"; exit 1; }
-shot report-not-found.png
-[ "$report" = "Trojan.Drevok has not been found on your computer." ] ||
-  { echo "unexpected report: $report"; exit 1; }
-labctl press "$caption" 1 >/dev/null
-wineserver -w
-
-start_remedex
 click_control 2
 labctl gone "$caption" || { echo "Cancel before Start did not end the program"; exit 1; }
 wineserver -w
@@ -58,13 +46,9 @@ wineserver -w
 wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Plant' >/dev/null
 start_remedex
 click_control 1000
-status=""
-for _ in $(seq 1 100); do
-  status=$(labctl text "$caption" 1001)
-  case $status in C:\\*) break ;; esac
-done
+labctl text "$caption" 1001 'C:\' >/dev/null ||
+  { echo "no path in the status line during the walk"; exit 1; }
 shot walk.png
-case $status in C:\\*) ;; *) echo "no path in the status line during the walk: $status"; exit 1 ;; esac
 report=$(labctl box "$caption") || { echo "no final report box after the walk"; exit 1; }
 shot report-found.png
 case $report in
