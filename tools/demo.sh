@@ -26,13 +26,15 @@ step() { printf '\n== %s ==\n' "$1"; }
 running() { kill -0 "$1" 2>/dev/null && echo "still running" || echo "ended"; }
 
 step "1. The infection (a Windows XP lab prefix)"
-"$here/lab/plant-infection.sh" "$prefix" "$build"
+cp "$build"/tests/bin/{sweep_target,file_holder}.exe "$lab/bin/"
 cd "$lab"
 wine 'C:\lab\bin\sweep_target.exe' viral 'C:\lab\viral.ready' & viral=$!
 wine 'C:\lab\bin\sweep_target.exe' decoy 'C:\lab\decoy.ready' & decoy=$!
+pids+=("$viral" "$decoy")
+"$here/lab/plant-infection.sh" "$prefix" "$build"
 wine 'C:\lab\bin\file_holder.exe' read 'C:\lab\e2e\held-read.bin' & reader=$!
 wine 'C:\lab\bin\file_holder.exe' none 'C:\lab\e2e\held-none.bin' & locker=$!
-pids+=("$viral" "$decoy" "$reader" "$locker")
+pids+=("$reader" "$locker")
 for _ in $(seq 1 600); do
   [ -e viral.ready ] && [ -e decoy.ready ] && break
   sleep 0.1
@@ -71,15 +73,18 @@ tr -d '\r' < E2E.LOG
 echo "-----"
 
 step "3. After the run"
-sleep 2
+wine 'C:\lab\bin\lab_infection.exe' show > registry.txt & registry=$!
+wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Check' > check.txt & check=$!
+for _ in $(seq 1 100); do kill -0 "$viral" 2>/dev/null || break; sleep 0.1; done
 echo "viral process: $(running "$viral"); decoy process: $(running "$decoy")"
+wait "$registry"
 echo "Registry values now:"
-wine 'C:\lab\bin\lab_infection.exe' show | tr -d '\r'
+tr -d '\r' < registry.txt
 echo "Every planted file checked against the log (deleted, scheduled, untouched):"
-if wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Check' >/dev/null; then
+if wait "$check"; then
   echo "  as expected"
 else
-  echo "  MISMATCH"; exit 1
+  tr -d '\r' < check.txt; echo "  MISMATCH"; exit 1
 fi
 echo "e2e\\held-read.bin before the restart: $([ -e e2e/held-read.bin ] && echo present || echo gone)"
 

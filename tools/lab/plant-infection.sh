@@ -8,10 +8,13 @@
 set -euo pipefail
 prefix=$1
 build=$2
-cp "$build"/tests/bin/{files_lab,lab_infection,sweep_target,file_holder}.exe "$prefix/drive_c/lab/bin/"
+cp "$build"/tests/bin/{files_lab,lab_infection}.exe "$prefix/drive_c/lab/bin/"
 export WINEPREFIX="$prefix"
 cd "$prefix/drive_c/lab"
-wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Plant' >/dev/null
+wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Plant' >/dev/null & files=$!
+wine 'C:\lab\bin\lab_infection.exe' plant > registry.txt & registry=$!
+wait "$files"
+wait "$registry"
 
 echo "Files in C:\\lab\\e2e (group 1 and 2 windows near the end of large files, group 3 at the start):"
 (cd e2e && find . -type f | sort | while read -r f; do
@@ -21,4 +24,4 @@ echo "  the decoy-* files and clean.txt are not infected (a pattern one byte out
 echo "  window, a file one byte too small, a changed pattern byte, plain text)"
 echo "Dropped files: C:\\windows\\o.reg, C:\\windows\\o2.reg, C:\\windows\\o.vbs"
 echo "Registry values as the threat leaves them:"
-wine 'C:\lab\bin\lab_infection.exe' plant | tr -d '\r'
+tr -d '\r' < registry.txt
