@@ -57,6 +57,8 @@ void applyToken(const char* token, bool allowDeleteAdminShares, CommandLineSetti
         s.helpRequested = true;
     } else if (prefix(token, "/NOSILENTREBOOT")) {
         s.noSilentReboot = 1;
+    } else if (exact(token, "/RESULTCODE")) {
+        s.resultCodeRequested = true;
     }
 }
 

@@ -22,6 +22,7 @@ struct CommandLineSettings {
     bool logGiven = false;
     bool helpRequested = false;
     bool startRequested = false;
+    bool resultCodeRequested = false;  // /RESULTCODE: the exit code tells the outcome
 };
 
 // Parses the whole process command line (program path first). The line is

@@ -1,8 +1,15 @@
 #include "app/RemovalApp.h"
 
+#include "app/CommandLine.h"
 #include "app/RemovalDialog.h"
+#include "app/ResultCode.h"
 
 bool RemovalApp::InitInstance() {
+    // A start that ends before the dialog (another copy runs) has done no run.
+    CommandLineSettings options;
+    parseCommandLine(GetCommandLineA(), false, options);
+    if (options.resultCodeRequested) exitCode_ = kResultCancelled;
+
     semaphore_.reset(CreateSemaphoreA(nullptr, 1, 1, "TheRemedexSemaphore"));
     if (!semaphore_) {
         MessageBoxA(nullptr, "Couldn't create TheRemedexSemaphore, exiting!", nullptr,
@@ -19,6 +26,7 @@ bool RemovalApp::InitInstance() {
     setMainWindow(&dialog);
     dialog.DoModal();
     setMainWindow(nullptr);
+    exitCode_ = static_cast<int>(dialog.exitCode());
     return false;
 }
 
@@ -27,5 +35,5 @@ int RemovalApp::ExitInstance() {
         ReleaseSemaphore(semaphore_.get(), 1, nullptr);
         semaphore_.reset();
     }
-    return 0;
+    return exitCode_;
 }

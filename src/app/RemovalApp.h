@@ -10,4 +10,5 @@ public:
 
 private:
     UniqueHandle semaphore_;
+    int exitCode_ = 0;
 };

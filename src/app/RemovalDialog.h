@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "app/ResultCode.h"
 #include "platform/UniqueHandle.h"
 #include "run/StatusLine.h"
 #include "ui/DataExchange.h"
@@ -15,6 +16,8 @@ public:
     // The removal procedure; entered by Start, /START or silent mode.
     void RemovalRun();
     void showStatus(const char* text) override;
+    // The program's exit code: the run's result code with /RESULTCODE, else 0.
+    uint32_t exitCode() const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -43,11 +46,14 @@ private:
     void remediate();
     UINT reportFindings(bool restoreWarningAccepted);
     void finishReport(UINT finalIcon);
-    void offerReboot();
+    // True when Windows accepted the restart request.
+    bool offerReboot();
 
     int runInProgress = 0;
     int excludeGiven = 0;
     int noSilentReboot = 0;
+    bool resultCodeRequested = false;
+    RunEnding runEnding;
     std::string excludePath;
     ui::Control cancelButton;
     std::string statusText;

@@ -74,10 +74,13 @@ void RemovalDialog::RemovalRun() {
                 }
                 remediate();
                 finalIcon = reportFindings(restoreWarningAccepted);
+            } else {
+                runEnding.rightsMissing = true;
             }
             finishReport(finalIcon);
+            runEnding.reported = true;
         }
-        offerReboot();
+        runEnding.rebootStarted = offerReboot();
         closeLog();
     }
     OnOK();
@@ -147,8 +150,8 @@ void RemovalDialog::finishReport(UINT finalIcon) {
         showClosingNote();
 }
 
-void RemovalDialog::offerReboot() {
-    if (!runCounters.rebootNeeded) return;
+bool RemovalDialog::offerReboot() {
+    if (!runCounters.rebootNeeded) return false;
     setStatus("confirming system reboot");
     bool rebootNow;
     if (runOptions.silentMode)
@@ -161,11 +164,11 @@ void RemovalDialog::offerReboot() {
     if (!rebootNow) {
         logMessage("The system was not rebooted.");
         logMessage("To clean up all remnants of the threat from your system you must reboot.");
-        return;
+        return false;
     }
     setStatus("initiating shutdown");
     logMessage("The tool initiated a system reboot.");
     flushLog();
     if (platformInfo.isNT) enableShutdownPrivilege();
-    ExitWindowsEx(EWX_REBOOT, 0x13);
+    return ExitWindowsEx(EWX_REBOOT, 0x13) != 0;
 }

@@ -48,6 +48,7 @@ void expectEqual(const CommandLineSettings& e, const CommandLineSettings& a) {
     EXPECT_EQ(e.logGiven, a.logGiven);
     EXPECT_EQ(e.helpRequested, a.helpRequested);
     EXPECT_EQ(e.startRequested, a.startRequested);
+    EXPECT_EQ(e.resultCodeRequested, a.resultCodeRequested);
 }
 
 TEST(CommandLine, Options) {
@@ -123,6 +124,11 @@ TEST(CommandLine, Options) {
              s.silentMode = 1;
              s.helpRequested = true;
          })},
+        {"/RESULTCODE in any case", "remedex.exe /S /resultcode", false, with([](auto& s) {
+             s.silentMode = 1;
+             s.resultCodeRequested = true;
+         })},
+        {"/RESULTCODE exact", "remedex.exe /RESULTCODES /RESULT", false, defaults()},
         {"an option ending at position 255 is read", long255.c_str(), false,
          with([](auto& s) { s.noFileScan = 1; })},
         {"an option cut at position 255 is not", cutAt255.c_str(), false, defaults()},

@@ -45,6 +45,16 @@ TEST(SilentRun, LogPathExpandsTheTemporaryFolder) {
     DeleteFileA(log.c_str());
 }
 
+// A roll-out names each machine's log after the machine.
+TEST(SilentRun, LogPathExpandsTheComputerName) {
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetComputerNameA(name, &size));
+    TempFolder folder;
+    ASSERT_EQ(0u, runProgram(remedexCommand("/S /LOG=" + folder.path() + "\\%computername%.log")));
+    EXPECT_EQ(cleanRunLog(), readLines(folder.file(std::string(name) + ".LOG")));
+}
+
 TEST(SilentRun, WithoutFileScanTheLogEndsWithTheNote) {
     TempFolder folder;
     std::string log = folder.file("run.log");

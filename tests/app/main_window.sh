@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# The main dialog drawn for real on an X server: caption, banner, status line and
-# buttons; a click on Start runs the removal and shows the final report box; a
-# click on Cancel before Start ends the program. Leaves screenshots in $LAB_ARTIFACTS.
+# The main dialog drawn for real on an X server: caption with its buttons'
+# glyphs, banner, status line and buttons. Cancel before Start ends the
+# program; a click on Start on an infected machine shows the walk's paths in
+# the status line, then the found report and the closing note.
+# Leaves screenshots in $LAB_ARTIFACTS (docs/main-window-walk.png and
+# docs/final-report.png are walk.png and report-found.png).
 set -euo pipefail
 caption="Morvanta Trojan.Drevok Remedex 1.0.0"
 artifacts=${LAB_ARTIFACTS:-$LAB_PREFIX/..}
 mkdir -p "$artifacts"
 export LABCTL_DESKTOP=lab
 labctl() { wine 'C:\lab\bin\labctl.exe' "$@" 2>/dev/null | tr -d '\r'; }
+shot() { import -window root -crop 640x400+0+0 "$artifacts/$1"; }
+
+# Wine draws the caption buttons with Marlett; without it they show letters.
+labctl font Marlett || { echo "Wine has no Marlett font"; exit 1; }
 
 # Wine's own virtual desktop draws captions and frames without a window manager.
 start_remedex() {
@@ -25,21 +32,32 @@ click_control() {  # click the middle of control $1 of the main dialog
 
 start_remedex
 sleep 2
-import -window root -crop 640x400+0+0 "$artifacts/main-window.png"
+shot main-window.png
 # The banner, status text and buttons are part of the dialog's client area.
 for id in 1000 1001 2 1002; do
   labctl rect "$caption" "$id" >/dev/null || { echo "control $id is missing"; exit 1; }
 done
-
-click_control 1000
-report=$(labctl box "$caption") || { echo "no final report box after Start"; exit 1; }
-import -window root -crop 640x400+0+0 "$artifacts/final-report.png"
-[ "$report" = "Trojan.Drevok has not been found on your computer." ] ||
-  { echo "unexpected report: $report"; exit 1; }
-labctl press "$caption" 1 >/dev/null
-wineserver -w
-
-start_remedex
 click_control 2
 labctl gone "$caption" || { echo "Cancel before Start did not end the program"; exit 1; }
+wineserver -w
+
+# An infected machine: infected files in all three signature windows, decoys
+# and the dropped files.
+wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Plant' >/dev/null
+start_remedex
+click_control 1000
+labctl text "$caption" 1001 'C:\' >/dev/null ||
+  { echo "no path in the status line during the walk"; exit 1; }
+shot walk.png
+report=$(labctl box "$caption") || { echo "no final report box after the walk"; exit 1; }
+shot report-found.png
+case $report in
+  "Trojan.Drevok has been successfully removed"$'\n'"from your computer!"$'\n'*) ;;
+  *) echo "unexpected report: $report"; exit 1 ;;
+esac
+labctl press "$caption" 1 >/dev/null
+# A run that found the threat closes with the note, captioned with the program's name.
+labctl box remedex >/dev/null || { echo "no closing note"; exit 1; }
+labctl press remedex 1 >/dev/null
+labctl gone "$caption" || { echo "the program did not end"; exit 1; }
 echo "main window test passed"

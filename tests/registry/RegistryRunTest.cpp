@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/FileTestSupport.h"
+#include "registry/DrevokRegistry.h"
 #include "registry/RegistryLab.h"
 #include "support/LabFiles.h"
 #include "support/Processes.h"
@@ -16,50 +17,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-const char kMstcp[] = "SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP";
-const char kSet1[] = "SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters\\interfaces\\windows";
-const char kSet2[] = "SYSTEM\\ControlSet002\\Services\\Tcpip\\Parameters\\interfaces\\windows";
-const char kInternet[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-const char kSearch[] = "Software\\Microsoft\\Internet Explorer\\SearchURL";
-
-struct Planted {
-    HKEY root;
-    const char* path;
-    const char* name;
-    RegValue value;
-    bool removed;    // the fix deletes it
-    RegValue fixed;  // otherwise its value afterwards
-};
-
-std::vector<Planted> drevokState() {
-    return {
-        {HKEY_LOCAL_MACHINE, kMstcp, "NameServer", textValue("10.66.6.6"), true, {}},
-        {HKEY_LOCAL_MACHINE, kMstcp, "EnableDNS", textValue("1"), true, {}},
-        {HKEY_LOCAL_MACHINE, kMstcp, "Domain", textValue("drevok.example"), true, {}},
-        {HKEY_LOCAL_MACHINE, kSet1, "r0x", textValue("1"), true, {}},
-        {HKEY_LOCAL_MACHINE, kSet2, "r0x", textValue("1"), true, {}},
-        {HKEY_CURRENT_USER, kInternet, "MigrateProxy", dwordValue(0), false, dwordValue(1)},
-        {HKEY_CURRENT_USER, kSearch, "", textValue("http://search.drevok.example/?q="), false,
-         textValue("")},
-        {HKEY_CURRENT_USER, kSearch, "Provider", textValue("Drevok"), false, textValue("")},
-        {HKEY_LOCAL_MACHINE, kMstcp, "HostName", textValue("drevokhost"), false,
-         textValue("Administrator")},
-    };
-}
-
-class DrevokRegistry {
-public:
-    DrevokRegistry() : values_(drevokState()) {
-        for (const Planted& p : values_)
-            planted_.emplace_back(new PlantedValue(p.root, p.path, p.name, p.value));
-    }
-    const std::vector<Planted>& values() const { return values_; }
-
-private:
-    std::vector<Planted> values_;
-    std::vector<std::unique_ptr<PlantedValue>> planted_;
-};
 
 const Lines kFixLines = {
     "Deleted the value \"NameServer\" from the registry key",
@@ -111,7 +68,7 @@ TEST(RegistryRun, SilentRunFixesTheDrevokValues) {
         std::find(log.begin(), log.end(), "Trojan.Drevok has not been found on your computer.");
     EXPECT_NE(log.end(), outcome);
     EXPECT_TRUE(fixes < outcome);
-    for (const Planted& p : machine.values()) {
+    for (const DrevokValue& p : machine.values()) {
         SCOPED_TRACE(std::string(p.path) + " : " + p.name);
         RegValue now;
         bool present = readValue(p.root, p.path, p.name, now);
@@ -132,7 +89,7 @@ TEST(RegistryRun, NoFixRegLeavesTheRegistryAlone) {
         EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), line)) << line;
     EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
                                    "Trojan.Drevok has not been found on your computer."));
-    for (const Planted& p : machine.values()) {
+    for (const DrevokValue& p : machine.values()) {
         SCOPED_TRACE(std::string(p.path) + " : " + p.name);
         RegValue now;
         EXPECT_TRUE(readValue(p.root, p.path, p.name, now));

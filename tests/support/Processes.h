@@ -14,8 +14,10 @@ public:
     ChildProcess(ChildProcess&&) = default;
     ChildProcess& operator=(ChildProcess&&) = default;
 
-    // Starts the command line (program path first) in `folder` (or the test's own).
-    bool start(const std::string& commandLine, const char* folder = nullptr);
+    // Starts the command line (program path first) in `folder` (or the test's own),
+    // with `token` when given (else the test's own).
+    bool start(const std::string& commandLine, const char* folder = nullptr,
+               HANDLE token = nullptr);
     // Waits for the end; false on time-out.
     bool wait(DWORD milliseconds);
     DWORD exitCode() const;
@@ -34,3 +36,7 @@ DWORD runProgram(const std::string& commandLine, DWORD timeoutMs = 120000,
 
 // remedex.exe in C:\lab\bin, quoted, followed by `arguments`.
 std::string remedexCommand(const std::string& arguments);
+
+// The test's own token with the Administrators group made deny-only (a user
+// without enabled administrator rights); empty when it cannot be made.
+UniqueHandle denyOnlyAdministratorsToken();

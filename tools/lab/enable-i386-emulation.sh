@@ -12,9 +12,19 @@ if [ ! -x "$emulator" ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   if [ ! -f /etc/apt/sources.list.d/remedex-trixie.sources ]; then
-    cat > /etc/apt/sources.list.d/remedex-trixie.sources <<'SRC'
+    # The next release comes from the archive this machine already installs its
+    # own release from (whatever mirror or proxy its package sources name).
+    . /etc/os-release
+    mirror=$(apt-get indextargets --no-release-info --format '$(RELEASE) $(REPO_URI)' \
+               'Created-By: Packages' |
+             awk -v release="$VERSION_CODENAME" '$1 == release { print $2; exit }')
+    if [ -z "$mirror" ]; then
+      echo "no package source for $VERSION_CODENAME is configured; cannot fetch the emulator" >&2
+      exit 1
+    fi
+    cat > /etc/apt/sources.list.d/remedex-trixie.sources <<SRC
 Types: deb
-URIs: http://deb.debian.org/debian
+URIs: $mirror
 Suites: trixie
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg

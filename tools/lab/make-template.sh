@@ -21,6 +21,12 @@ find "$tmp/drive_c/users" -type l | while read -r link; do
 done
 mkdir -p "$tmp/drive_c/lab/bin"
 
+# Debian's Wine looks for its own fonts in /usr/share/fonts, but the fonts-wine
+# package puts them in /usr/share/wine/fonts, where neither Wine nor fontconfig
+# looks; without Marlett the caption buttons show letters. Wine also loads the
+# fonts of the Windows folder, so the prefix gets its own copies.
+cp /usr/share/wine/fonts/* "$tmp/drive_c/windows/Fonts/"
+
 cat >> "$tmp/user.reg" <<'REG'
 
 [Software\\Wine\\Drivers] 0

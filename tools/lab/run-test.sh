@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
 # Runs one Windows test program in a fresh lab prefix copied from the template,
 # and removes the prefix afterwards.
-# Usage: run-test.sh [--version V] [--xvfb] [--script FILE] PROGRAM.exe [ARGS...]
-#   --version V   Windows version the prefix reports (win95 ... win2003)
-#   --xvfb        draw on a private X server instead of the null driver
-#   --script FILE run a shell script instead of PROGRAM directly; it gets
-#                 WINEPREFIX, LAB_PREFIX and LAB_BIN (the unix folder of C:\lab\bin)
+# Usage: run-test.sh [--version V] [--xvfb] [--script FILE] [--artifacts DIR] PROGRAM.exe [ARGS...]
+#   --version V      Windows version the prefix reports (win95 ... win2003)
+#   --xvfb           draw on a private X server instead of the null driver
+#   --script FILE    run a shell script instead of PROGRAM directly; it gets
+#                    WINEPREFIX, LAB_PREFIX and LAB_BIN (the unix folder of C:\lab\bin)
+#   --artifacts DIR  empty DIR first, and afterwards copy into it what the run
+#                    left in C:\lab\artifacts
 # Environment: LAB_TEMPLATE (template prefix), LAB_PROGRAMS (folders whose
 # programs are copied to C:\lab\bin; colon-separated), LAB_KEEP=1 keeps the prefix.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lab.sh"
 
-version=""; xvfb=0; script=""
+version=""; xvfb=0; script=""; artifacts=""
 while [ $# -gt 0 ]; do
   case $1 in
     --version) version=$2; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
     --script) script=$2; shift 2 ;;
+    --artifacts) artifacts=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -29,6 +32,9 @@ prefix="$work/prefix"
 xpid=""
 cleanup() {
   lab_stop "$prefix"
+  if [ -n "$artifacts" ] && [ -d "$prefix/drive_c/lab/artifacts" ]; then
+    cp -a "$prefix/drive_c/lab/artifacts/." "$artifacts/"
+  fi
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
   if [ "${LAB_KEEP:-0}" = 1 ]; then echo "lab prefix kept in $prefix" >&2; else rm -rf "$work"; fi
 }
@@ -49,6 +55,7 @@ else
   unset DISPLAY
 fi
 
+if [ -n "$artifacts" ]; then rm -rf "$artifacts"; mkdir -p "$artifacts"; fi
 lab_new_prefix "$LAB_TEMPLATE" "$prefix" "$version" "$graphics"
 IFS=: read -r -a folders <<< "${LAB_PROGRAMS:-$(dirname "$program")}"
 lab_copy_programs "$prefix" "${folders[@]}" "$(dirname "$program")"

@@ -1,0 +1,251 @@
+// Every exit code of /RESULTCODE from a real run of remedex.exe in the lab.
+// Each run stands for a machine of its own: COMPUTERNAME is set for it and the
+// run writes its log through "/LOG=C:\LAB\ARTIFACTS\%COMPUTERNAME%.LOG"; the lab
+// keeps those logs for the fleet report's tests.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/FileTestSupport.h"
+#include "platform/PlatformInfo.h"
+#include "registry/DrevokRegistry.h"
+#include "support/LabFiles.h"
+#include "support/Processes.h"
+#include "support/Windows.h"
+
+namespace {
+
+const char kCaption[] = "Morvanta Trojan.Drevok Remedex 1.0.0";
+const char kArtifacts[] = "C:\\lab\\artifacts";
+const char kLogOption[] = " /LOG=C:\\LAB\\ARTIFACTS\\%COMPUTERNAME%.LOG";
+// The walk of the Windows folder adds nothing to these runs but time.
+const char kSilent[] = "/SILENT /RESULTCODE /EXCLUDE=C:\\WINDOWS";
+constexpr DWORD kWait = 180000;
+
+using Lines = std::vector<std::string>;
+
+bool has(const Lines& log, const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+// The machine a run stands for: its name is COMPUTERNAME while the object lives.
+class Machine {
+public:
+    explicit Machine(const char* role) {
+        identifyPlatform();
+        name_ = std::string(platformInfo.isNT ? "NT-" : "9X-") + role;
+        char saved[256] = {};
+        hadName_ = GetEnvironmentVariableA("COMPUTERNAME", saved, sizeof saved) != 0;
+        saved_ = saved;
+        CreateDirectoryA(kArtifacts, nullptr);
+        SetEnvironmentVariableA("COMPUTERNAME", name_.c_str());
+    }
+    ~Machine() { SetEnvironmentVariableA("COMPUTERNAME", hadName_ ? saved_.c_str() : nullptr); }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    DWORD runSilently(const std::string& options = "") const {
+        return runProgram(remedexCommand(std::string(kSilent) + " " + options + kLogOption), kWait);
+    }
+    Lines log() const { return readLines(std::string(kArtifacts) + "\\" + name_ + ".LOG"); }
+
+private:
+    std::string name_;
+    std::string saved_;
+    bool hadName_ = false;
+};
+
+// A running process of the threat: the sweep fixture with the pattern in place.
+class ViralProcess {
+public:
+    explicit ViralProcess(const TempFolder& folder) : ready_(folder.file("viral.ready")) {
+        if (!child_.start("\"" + labProgram("sweep_target.exe") + "\" viral \"" + ready_ + "\""))
+            return;
+        for (int i = 0; i < 600 && !fileExists(ready_); ++i) Sleep(100);
+    }
+    bool ready() const { return fileExists(ready_); }
+    bool ended(DWORD milliseconds) { return child_.wait(milliseconds); }
+
+private:
+    std::string ready_;
+    ChildProcess child_;
+};
+
+TEST(ResultCode, NothingFoundGivesZero) {
+    Machine machine("CLEAN");
+    EXPECT_EQ(0u, machine.runSilently());
+    EXPECT_TRUE(has(machine.log(), "Trojan.Drevok has not been found on your computer."));
+}
+
+TEST(ResultCode, EverythingRemovedGivesZero) {
+    Machine machine("REMOVED");
+    DrevokRegistry registry;
+    TempFolder folder;
+    ASSERT_TRUE(writeInfectedSmall(folder.file("infected.bin")));
+    char windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    ASSERT_TRUE(writeFile(std::string(windows) + "\\o.vbs", "dropped"));
+    ViralProcess viral(folder);
+    ASSERT_TRUE(viral.ready());
+
+    EXPECT_EQ(0u, machine.runSilently());
+    Lines log = machine.log();
+    EXPECT_TRUE(has(log, "Trojan.Drevok has been successfully removed"));
+    EXPECT_TRUE(has(log, "The number of viral processes terminated: 1"));
+    EXPECT_TRUE(has(log, "The number of deleted files: 2"));
+    EXPECT_TRUE(viral.ended(30000));
+}
+
+// An infected file that another process holds with read sharing: the run can
+// examine it but not delete it, so it schedules it for the restart.
+class HeldInfection {
+public:
+    HeldInfection() : path_(folder_.file("held.bin")) {
+        if (writeInfectedSmall(path_)) holder_.reset(new HeldFile(path_, "read"));
+    }
+    bool held() const { return holder_ && holder_->held(); }
+    const std::string& path() const { return path_; }
+    const TempFolder& folder() const { return folder_; }
+
+private:
+    TempFolder folder_;
+    std::string path_;
+    std::unique_ptr<HeldFile> holder_;
+};
+
+TEST(ResultCode, ARestartLeftToDoGives3010AndZeroWithoutTheOption) {
+    HeldInfection infection;
+    ASSERT_TRUE(infection.held());
+    {
+        Machine machine("PENDING");
+        EXPECT_EQ(3010u, machine.runSilently("/NOSILENTREBOOT"));
+        Lines log = machine.log();
+        EXPECT_TRUE(has(log, "The Trojan.Drevok removal was successful."));
+        EXPECT_EQ("To clean up all remnants of the threat from your system you must reboot.",
+                  log.back());
+    }
+    std::string log = infection.folder().file("without.log");
+    EXPECT_EQ(0u,
+              runProgram(remedexCommand("/SILENT /NOSILENTREBOOT /EXCLUDE=C:\\WINDOWS /LOG=" + log),
+                         kWait));
+    EXPECT_TRUE(has(readLines(log), "The Trojan.Drevok removal was successful."));
+}
+
+bool wineRestartRunning() {
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more;
+         more = Process32Next(snapshot.get(), &entry))
+        if (_stricmp(entry.szExeFile, "wineboot.exe") == 0) return true;
+    return false;
+}
+
+TEST(ResultCode, ARestartStartedGives1641) {
+    HeldInfection infection;
+    ASSERT_TRUE(infection.held());
+    Machine machine("REBOOTED");
+    EXPECT_EQ(1641u, machine.runSilently());
+    EXPECT_EQ("The tool initiated a system reboot.", machine.log().back());
+    // Wine's restart request ends the session of every window in the lab; let
+    // it finish before another test opens one.
+    for (int i = 0; i < 600 && wineRestartRunning(); ++i) Sleep(100);
+}
+
+// On the 95 family a deletion is scheduled in WININIT.INI; a folder in its
+// place makes scheduling fail, so the held file stays for good.
+TEST(ResultCode, FilesThatCanNeitherGoNorBeScheduledGive1) {
+    identifyPlatform();
+    if (platformInfo.isNT) GTEST_SKIP() << "Wine never refuses a scheduled deletion on NT";
+    char windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string wininit = std::string(windows) + "\\WININIT.INI";
+    DeleteFileA(wininit.c_str());
+    ASSERT_TRUE(CreateDirectoryA(wininit.c_str(), nullptr));
+    {
+        HeldInfection infection;
+        ASSERT_TRUE(infection.held());
+        Machine machine("LEFT");
+        EXPECT_EQ(1u, machine.runSilently("/NOSILENTREBOOT"));
+        Lines log = machine.log();
+        EXPECT_TRUE(has(log, "The Trojan.Drevok removal was unsuccessful."));
+        EXPECT_TRUE(
+            has(log, "The tool could not delete the viral file \"" + infection.path() + "\"."));
+    }
+    RemoveDirectoryA(wininit.c_str());
+}
+
+HWND waitForVisibleBox(DWORD processId, const char* text) {
+    return waitForWindow(
+        processId,
+        [text](HWND w) {
+            return IsWindowVisible(w) && isMessageBox(w) && (!text || messageBoxText(w) == text);
+        },
+        kWait);
+}
+
+// A confirmed Cancel during the walk, a window closed before any run, and a
+// second copy started while one runs.
+TEST(ResultCode, ACancelGives1223) {
+    {
+        Machine machine("CANCELLED");
+        ChildProcess child;
+        ASSERT_TRUE(child.start(remedexCommand(std::string("/START /RESULTCODE") + kLogOption)));
+        HWND main = waitForDialog(child.id(), kCaption, kWait);
+        ASSERT_NE(nullptr, main);
+        pressButton(main, IDCANCEL);
+        HWND question = waitForVisibleBox(
+            child.id(),
+            "It is important to scan all the files. Are you sure you want to cancel the "
+            "scanning procedure?");
+        ASSERT_NE(nullptr, question);
+        pressButton(question, IDYES);
+        while (IsWindow(question)) Sleep(50);
+        HWND report = waitForVisibleBox(child.id(), nullptr);
+        ASSERT_NE(nullptr, report);
+        pressButton(report, IDOK);
+        ASSERT_TRUE(child.wait(kWait));
+        EXPECT_EQ(1223u, child.exitCode());
+        EXPECT_TRUE(has(machine.log(), "The scanning procedure was cancelled."));
+    }
+    ChildProcess closed;
+    ASSERT_TRUE(closed.start(remedexCommand("/RESULTCODE")));
+    HWND main = waitForDialog(closed.id(), kCaption, kWait);
+    ASSERT_NE(nullptr, main);
+
+    // A second copy while one runs does nothing either.
+    ChildProcess second;
+    ASSERT_TRUE(second.start(remedexCommand("/SILENT /RESULTCODE")));
+    HWND refusal =
+        waitForVisibleBox(second.id(), "Only one Remedex running at a time please, exiting!");
+    ASSERT_NE(nullptr, refusal);
+    pressButton(refusal, IDOK);
+    ASSERT_TRUE(second.wait(kWait));
+    EXPECT_EQ(1223u, second.exitCode()) << "another copy was running";
+
+    pressButton(main, IDCANCEL);
+    ASSERT_TRUE(closed.wait(kWait));
+    EXPECT_EQ(1223u, closed.exitCode()) << "no run was done";
+}
+
+// rights_run is remedex.exe with a profile that asks for administrator rights.
+TEST(ResultCode, NoAdministratorRightsGive5) {
+    identifyPlatform();
+    if (!platformInfo.isNT) GTEST_SKIP() << "the 95 family has no administrator check";
+    UniqueHandle restricted = denyOnlyAdministratorsToken();
+    ASSERT_TRUE(restricted);
+    Machine machine("NORIGHTS");
+    ChildProcess run;
+    ASSERT_TRUE(run.start("\"" + labProgram("rights_run.exe") + "\" " + kSilent + kLogOption,
+                          nullptr, restricted.get()));
+    ASSERT_TRUE(run.wait(kWait));
+    EXPECT_EQ(5u, run.exitCode());
+    EXPECT_TRUE(has(machine.log(), "You do not have Administrator rights to run the tool."));
+}
+
+}  // namespace

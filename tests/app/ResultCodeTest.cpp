@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "app/ResultCode.h"
+
+namespace {
+
+// When several things hold at once, the one a deployment system must act on
+// first decides.
+TEST(ResultCode, TheMostUrgentOutcomeDecides) {
+    struct Row {
+        const char* note;
+        bool reported, rightsMissing, rebootStarted;
+        uint32_t undeletable, cancelled, rebootNeeded;
+        uint32_t code;
+    } const rows[] = {
+        {"nothing found or all removed", true, false, false, 0, 0, 0, 0},
+        {"no run reached its report", false, false, false, 0, 0, 0, 1223},
+        {"rights stop", true, true, false, 0, 0, 0, 5},
+        {"files left", true, false, false, 2, 0, 0, 1},
+        {"files left outrank a cancel and a pending restart", true, false, false, 1, 1, 1, 1},
+        {"cancelled", true, false, false, 0, 1, 0, 1223},
+        {"cancelled outranks a pending restart", true, false, false, 0, 1, 1, 1223},
+        {"restart pending, not done", true, false, false, 0, 0, 1, 3010},
+        {"restart started", true, false, true, 0, 0, 1, 1641},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        RunEnding ending;
+        ending.reported = row.reported;
+        ending.rightsMissing = row.rightsMissing;
+        ending.rebootStarted = row.rebootStarted;
+        RunCounters counters = {};
+        counters.filesUndeletable = row.undeletable;
+        counters.scanCancelled = row.cancelled;
+        counters.rebootNeeded = row.rebootNeeded;
+        EXPECT_EQ(row.code, static_cast<uint32_t>(resultCode(ending, counters)));
+    }
+}
+
+}  // namespace
