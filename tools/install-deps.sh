@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-tools wine wine32 wine64
-          xvfb xdotool imagemagick python3 googletest clang-format)
+          xvfb xdotool imagemagick python3 googletest clang-format
+          clang libclang-rt-14-dev)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
