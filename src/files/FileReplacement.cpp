@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/LazyCalls.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -14,8 +15,8 @@ bool writeAndReadBack(const char* path, const std::string& content) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
         if (!file ||
-            !WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written,
-                       nullptr) ||
+            !kernel32::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()),
+                                 &written, nullptr) ||
             written != content.size() || !FlushFileBuffers(file.get()))
             return false;
     }
