@@ -1,5 +1,6 @@
 #include "support/Processes.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "support/LabFiles.h"
@@ -45,4 +46,27 @@ DWORD runProgram(const std::string& commandLine, DWORD timeoutMs, const char* fo
 
 std::string remedexCommand(const std::string& arguments) {
     return "\"" + labProgram("remedex.exe") + "\" " + arguments;
+}
+
+namespace {
+
+DWORD WINAPI runWork(void* work) {
+    (*static_cast<const std::function<void()>*>(work))();
+    return 0;
+}
+
+}  // namespace
+
+void finishWithin(DWORD timeoutMs, const char* what, const std::function<void()>& work) {
+    UniqueHandle thread(
+        CreateThread(nullptr, 0, runWork, const_cast<std::function<void()>*>(&work), 0, nullptr));
+    if (!thread) {
+        work();
+        return;
+    }
+    if (WaitForSingleObject(thread.get(), timeoutMs) == WAIT_OBJECT_0) return;
+    std::fprintf(stderr, "FAILED: %s did not end within %lu ms\n", what,
+                 static_cast<unsigned long>(timeoutMs));
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/UniqueHandle.h"
@@ -34,3 +35,9 @@ DWORD runProgram(const std::string& commandLine, DWORD timeoutMs = 120000,
 
 // remedex.exe in C:\lab\bin, quoted, followed by `arguments`.
 std::string remedexCommand(const std::string& arguments);
+
+// Runs `work` on a thread of its own and waits up to `timeoutMs` for it. Made for
+// work that a fault would never let end: past the time-out the fault is reported
+// on the error output and the test program ends at once with exit code 3 (the
+// work may hold locks or use the caller's objects, so nothing else may run).
+void finishWithin(DWORD timeoutMs, const char* what, const std::function<void()>& work);
