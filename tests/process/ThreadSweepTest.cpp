@@ -81,6 +81,34 @@ TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
     EXPECT_FALSE(child.wait(0));
 }
 
+// The probe learns the wrapper's layout through this process's copy of the
+// wrapper's library. That library's _beginthread closes its handle when the
+// thread ends and the value is taken at once by an event that is never set:
+// the probe must wait on its own thread only, and still find the routine.
+TEST(ThreadSweep, TheProbeWaitsOnItsOwnThreadOnly) {
+    TempFolder folder;
+    ChildProcess child;
+    std::string info;
+    ASSERT_TRUE(startFixture(child, "sweep_target.exe", "double", folder, &info));
+    ThreadFixture fixture;
+    ASSERT_EQ(3, std::sscanf(info.c_str(), "%x %x %x", &fixture.routine, &fixture.pattern,
+                             &fixture.threadId));
+    OwnedList<ProcessEntry> list(createProcessList(false));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(seekProcess(list.get(), child.id()));
+    OwnedList<ThreadEntry> threads(list->threads());
+    ASSERT_TRUE(threads);
+    ASSERT_TRUE(seekThread(threads.get(), fixture.threadId));
+    OwnedList<ModuleEntry> modules(list->modules());
+    ASSERT_TRUE(modules);
+    ASSERT_TRUE(modules->seekAddress(threads->startAddress()));
+    EXPECT_STRCASEEQ("msvcr_double.dll", modules->name());
+    uint32_t routine = 0;
+    finishWithin(120000, "the probe through msvcr_double.dll",
+                 [&] { routine = resolveThreadRoutine(threads.get(), modules.get()); });
+    EXPECT_EQ(fixture.routine, routine);
+}
+
 // Windows can refuse to end a thread or to open it with full access; Wine
 // grants everything, so these stand in for the refusals at the lazily bound
 // entries the sweep calls. Opening for the stack read stays allowed.
