@@ -1,3 +1,4 @@
+#include "app/RebootCall.h"
 #include "app/RemovalDialog.h"
 #include "app/Report.h"
 #include "app/SystemRestore.h"
@@ -111,8 +112,8 @@ void RemovalDialog::finishReport(UINT finalIcon) {
     if (runOptions.silentMode) {
         logMessage("The tool was executed in silent mode.\r\n");
     } else {
-        MessageBoxA(nullptr, reportText().c_str(), versionCaption().c_str(),
-                    MB_OK | (runCounters.scanCancelled ? MB_ICONWARNING : finalIcon));
+        ui::systemMessageBox(reportText().c_str(), versionCaption().c_str(),
+                             MB_OK | (runCounters.scanCancelled ? MB_ICONWARNING : finalIcon));
     }
 
     if (restoreCheckApplies() && systemRestoreState() == RestoreState::Disabled)
@@ -154,5 +155,5 @@ void RemovalDialog::offerReboot() {
     logMessage("The tool initiated a system reboot.");
     flushLog();
     if (platformInfo.isNT) enableShutdownPrivilege();
-    ExitWindowsEx(EWX_REBOOT, 0x13);
+    exitWindowsRoutine(EWX_REBOOT, 0x13);
 }

@@ -12,15 +12,17 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-bool ChildProcess::start(const std::string& commandLine, const char* folder) {
+bool ChildProcess::start(const std::string& commandLine, const char* folder, HANDLE token) {
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
-                        &info))
-        return false;
+    BOOL started = token ? CreateProcessAsUserA(token, nullptr, line.data(), nullptr, nullptr,
+                                                FALSE, 0, nullptr, folder, &startup, &info)
+                         : CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                          folder, &startup, &info);
+    if (!started) return false;
     CloseHandle(info.hThread);
     process_.reset(info.hProcess);
     id_ = info.dwProcessId;
@@ -46,6 +48,21 @@ DWORD runProgram(const std::string& commandLine, DWORD timeoutMs, const char* fo
 
 std::string remedexCommand(const std::string& arguments) {
     return "\"" + labProgram("remedex.exe") + "\" " + arguments;
+}
+
+UniqueHandle denyOnlyAdministratorsToken() {
+    UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, token.put())) return {};
+    SID_IDENTIFIER_AUTHORITY ntAuthority = {SECURITY_NT_AUTHORITY};
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                  DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
+        return {};
+    SID_AND_ATTRIBUTES disabled = {administrators, 0};
+    UniqueHandle restricted;
+    CreateRestrictedToken(token.get(), 0, 1, &disabled, 0, nullptr, 0, nullptr, restricted.put());
+    FreeSid(administrators);
+    return restricted;
 }
 
 namespace {

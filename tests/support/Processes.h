@@ -15,8 +15,10 @@ public:
     ChildProcess(ChildProcess&&) = default;
     ChildProcess& operator=(ChildProcess&&) = default;
 
-    // Starts the command line (program path first) in `folder` (or the test's own).
-    bool start(const std::string& commandLine, const char* folder = nullptr);
+    // Starts the command line (program path first) in `folder` (or the test's
+    // own), with `token` when given (or the test's own).
+    bool start(const std::string& commandLine, const char* folder = nullptr,
+               HANDLE token = nullptr);
     // Waits for the end; false on time-out.
     bool wait(DWORD milliseconds);
     DWORD exitCode() const;
@@ -32,6 +34,10 @@ private:
 // start or did not end in time.
 DWORD runProgram(const std::string& commandLine, DWORD timeoutMs = 120000,
                  const char* folder = nullptr);
+
+// The test's own token with the Administrators group made deny-only (a user
+// without enabled Administrators membership); empty on failure.
+UniqueHandle denyOnlyAdministratorsToken();
 
 // remedex.exe in C:\lab\bin, quoted, followed by `arguments`.
 std::string remedexCommand(const std::string& arguments);
