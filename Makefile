@@ -1,9 +1,10 @@
 # make demo: install what is missing, build, and run a removal in a lab prefix.
 # make test: install what is missing, build, and run every test.
+# make fuzz: install what is missing, fuzz every parser of outside input natively.
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: deps build demo test clean
+.PHONY: deps build demo test fuzz clean
 
 deps:
 	tools/install-deps.sh
@@ -17,6 +18,9 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure
+
+fuzz: deps
+	tools/fuzz/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

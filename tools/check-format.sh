@@ -2,4 +2,4 @@
 # Fails when a C++ source of the project differs from the project's clang-format style.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-find src tests -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
+find src tests fuzz -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror

@@ -7,7 +7,8 @@ set -euo pipefail
 # clang and zlib1g-dev: the native build of the ZIP reader's core.
 packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-tools wine wine32 wine64
           xvfb xdotool imagemagick python3 googletest clang-format
-          python3-pytest g++ libz-mingw-w64-dev zip clang zlib1g-dev chromium fonts-wine)
+          python3-pytest g++ libz-mingw-w64-dev zip clang zlib1g-dev chromium fonts-wine
+          libclang-rt-14-dev)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

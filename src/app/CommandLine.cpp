@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
-#include <windows.h>
-
 #include <cstring>
 #include <vector>
+
+#include "platform/AnsiText.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ void parseCommandLine(const char* commandLine, bool allowDeleteAdminShares,
     if (length > kParsedLength) length = kParsedLength;
     std::vector<char> line(commandLine, commandLine + length);
     line.push_back('\0');
-    CharUpperBuffA(line.data(), static_cast<DWORD>(length));
+    upperCaseAnsi(line.data(), length);
 
     // The program path ends at the closing quote, or at the first blank.
     char* text = line.data();

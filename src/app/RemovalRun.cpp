@@ -1,5 +1,6 @@
 #include "app/NetworkHardening.h"
 #include "app/PasswordConfirmation.h"
+#include "app/RebootCall.h"
 #include "app/RemovalDialog.h"
 #include "app/Report.h"
 #include "app/SystemRestore.h"
@@ -127,8 +128,8 @@ void RemovalDialog::finishReport(UINT finalIcon) {
     if (runOptions.silentMode) {
         logMessage("The tool was executed in silent mode.\r\n");
     } else {
-        MessageBoxA(nullptr, reportText().c_str(), versionCaption().c_str(),
-                    MB_OK | (runCounters.scanCancelled ? MB_ICONWARNING : finalIcon));
+        ui::systemMessageBox(reportText().c_str(), versionCaption().c_str(),
+                             MB_OK | (runCounters.scanCancelled ? MB_ICONWARNING : finalIcon));
     }
 
     if (restoreCheckApplies() && systemRestoreState() == RestoreState::Disabled)
@@ -170,5 +171,5 @@ bool RemovalDialog::offerReboot() {
     logMessage("The tool initiated a system reboot.");
     flushLog();
     if (platformInfo.isNT) enableShutdownPrivilege();
-    return ExitWindowsEx(EWX_REBOOT, 0x13) != 0;
+    return exitWindowsRoutine(EWX_REBOOT, 0x13) != 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/LazyCalls.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -9,8 +10,9 @@ namespace {
 uint32_t addressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 HANDLE openDevice(const std::string& path) {
-    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    return kernel32::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ bool DeviceChannel::request(DWORD controlCode, uint32_t requestCode, const void*
     if (!device) return false;
     uint32_t status = 0;
     DWORD answered = 0;
-    BOOL ok = DeviceIoControl(device.get(), controlCode, &record, sizeof record, &status,
-                              sizeof status, &answered, nullptr);
+    BOOL ok = kernel32::DeviceIoControl(device.get(), controlCode, &record, sizeof record, &status,
+                                        sizeof status, &answered, nullptr);
     return ok && answered == sizeof status && status == kDriverSuccess;
 }

@@ -15,32 +15,19 @@
 namespace {
 
 constexpr int kMaxRepairCalls = 1000;
-constexpr size_t kNameRoom = 264;
 
 bool writeAll(HANDLE file, const uint8_t* bytes, uint32_t length) {
     DWORD written = 0;
     return WriteFile(file, bytes, length, &written, nullptr) && written == length;
 }
 
-bool temporaryFilePath(char* path) {
+// The repaired copy is written under a name of its own in the temporary folder
+// (the system makes it unique), so that a copy kept after a failed replacement is
+// never overwritten by the next repair, nor is any other program's file.
+bool makeTemporaryFile(char (&path)[MAX_PATH]) {
     char folder[MAX_PATH + 1] = {};
     DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder) return false;
-    return snprintf(path, kNameRoom, "%stemp.bin", folder) < static_cast<int>(kNameRoom);
-}
-
-// The repaired content could not take the infected file's place: move it out of
-// the way of the next repair, under a name of its own in the temporary folder.
-void keepRepairedCopy(const char* temporary, const char* path) {
-    char folder[MAX_PATH + 1] = {};
-    char kept[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length != 0 && length < sizeof folder && GetTempFileNameA(folder, "rpd", 0, kept) &&
-        DeleteFileA(kept) && MoveFileA(temporary, kept)) {
-        logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, kept);
-        return;
-    }
-    logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
+    return length != 0 && length < sizeof folder && GetTempFileNameA(folder, "rpd", 0, path);
 }
 
 // Writes the file without the region [cutStart, cutEnd), with the replacement in its place.
@@ -66,7 +53,7 @@ bool writeRepairedCopy(const char* temporary, const uint8_t* bytes, uint32_t siz
 
 int repairOccurrence(const char* path, uint8_t index) {
     const FileRepair& record = profile().fileRepairs[index];
-    char temporary[kNameRoom];
+    char temporary[MAX_PATH];
     {
         UniqueFile file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -90,7 +77,7 @@ int repairOccurrence(const char* path, uint8_t index) {
             if (!endMatch) return kRepairNotApplicable;
             end = endMatch + record.endLength;
         }
-        if (!temporaryFilePath(temporary)) return kRepairFailed;
+        if (!makeTemporaryFile(temporary)) return kRepairFailed;
         if (!writeRepairedCopy(temporary, bytes, size, static_cast<uint32_t>(start - bytes),
                                static_cast<uint32_t>(end - bytes), record))
             return kRepairFailed;
@@ -102,7 +89,7 @@ int repairOccurrence(const char* path, uint8_t index) {
         deleteWithRebootFallback(temporary);
         return kRepaired;
     }
-    keepRepairedCopy(temporary, path);
+    logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
     return kRepairFailed;
 }
 

@@ -70,14 +70,11 @@ const char* NativeProcessList::imagePath() {
     NtHandle process = openTargetProcess(processId());
     TargetLoader loader = {};
     if (!process || !findTargetLoader(process.get(), &loader)) return nullptr;
+    LoaderWalk walk(process.get(), loader);
     LoaderEntry entry;
-    uint32_t link = loader.firstLink;
-    if (!readLoaderEntry(process.get(), link, &entry)) return nullptr;
-    while (entry.moduleBase != loader.imageBase) {
-        link = entry.memoryOrderForward;
-        if (link == 0 || link == loader.firstLink) return nullptr;
-        if (!readLoaderEntry(process.get(), link, &entry)) return nullptr;
-    }
+    do {
+        if (!walk.next(&entry)) return nullptr;
+    } while (entry.moduleBase != loader.imageBase);
     if (entry.fullPath.buffer == 0 || !readTargetText(process.get(), entry.fullPath, path_))
         return nullptr;
     pathIndex_ = static_cast<int32_t>(index_);

@@ -75,15 +75,15 @@ NativeModuleData* buildNativeModules(uint32_t processId) {
     RecordArray<LoaderEntry>& entries = data->entries;
     if (!entries.grow(kModuleChunk)) return data;
     uint32_t filled = 0;
-    uint32_t link = loader.firstLink;
-    for (;;) {
-        if (filled == entries.capacity() && !entries.grow(kModuleChunk)) return data;
-        if (!readLoaderEntry(process.get(), link, &entries[filled])) break;
-        link = entries[filled].memoryOrderForward;
+    LoaderWalk walk(process.get(), loader);
+    while (walk.next(&entries[filled])) {
+        uint32_t link = entries[filled].memoryOrderForward;
         // In an intact list the entry read last is the list head itself.
         if (link == 0 || link == loader.firstLink) break;
-        ++filled;
+        if (++filled == entries.capacity() && !entries.grow(kModuleChunk)) return data;
     }
+    // A list that does not end is not a module list.
+    if (walk.endless()) return data;
     if (filled == 0 || !entries.sortBy<moduleBase>(filled)) return data;
     data->count = filled;
     return data;

@@ -109,3 +109,29 @@ bool findTargetLoader(HANDLE process, TargetLoader* loader) {
 bool readLoaderEntry(HANDLE process, uint32_t link, LoaderEntry* entry) {
     return readTarget(process, link - kLinkInEntry, entry, sizeof(*entry));
 }
+
+LoaderWalk::LoaderWalk(HANDLE process, const TargetLoader& loader)
+    : process_(process),
+      firstLink_(loader.firstLink),
+      link_(loader.firstLink),
+      savedLink_(loader.firstLink) {}
+
+bool LoaderWalk::next(LoaderEntry* entry) {
+    if (link_ == 0 || (steps_ != 0 && link_ == firstLink_) || endless_) return false;
+    if (steps_ != 0) {
+        // Brent: compare with one saved link, saved afresh after spans that double.
+        if (link_ == savedLink_ || steps_ >= kMaxLoaderEntries) {
+            endless_ = true;
+            return false;
+        }
+        if (++sinceSaved_ == span_) {
+            savedLink_ = link_;
+            span_ *= 2;
+            sinceSaved_ = 0;
+        }
+    }
+    if (!readLoaderEntry(process_, link_, entry)) return false;
+    ++steps_;
+    link_ = entry->memoryOrderForward;
+    return true;
+}

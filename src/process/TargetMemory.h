@@ -63,3 +63,30 @@ struct TargetLoader {
 };
 bool findTargetLoader(HANDLE process, TargetLoader* loader);
 bool readLoaderEntry(HANDLE process, uint32_t link, LoaderEntry* entry);
+
+// Walks a target's in-memory-order module list from its first entry. The target
+// owns the list and can corrupt it into a cycle, so the walk is bounded: it ends
+// where an intact list ends (a null link, or the first link again), and calls a
+// list that comes back to any other link it passed (recognised by Brent's method,
+// without keeping the links) or that runs past kMaxLoaderEntries a list that does
+// not end.
+class LoaderWalk {
+public:
+    static constexpr uint32_t kMaxLoaderEntries = 32768;
+
+    LoaderWalk(HANDLE process, const TargetLoader& loader);
+    // Reads the next entry, the first one on the first call. False at the end of
+    // the list, when a read fails, or when the list does not end (endless()).
+    bool next(LoaderEntry* entry);
+    bool endless() const { return endless_; }
+
+private:
+    HANDLE process_;
+    uint32_t firstLink_;
+    uint32_t link_;
+    uint32_t steps_ = 0;
+    uint32_t savedLink_;
+    uint32_t sinceSaved_ = 0;
+    uint32_t span_ = 1;
+    bool endless_ = false;
+};

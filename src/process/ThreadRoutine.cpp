@@ -1,8 +1,11 @@
 #include <process.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/LazyCalls.h"
+#include "platform/UniqueHandle.h"
 #include "process/LazyHandle.h"
 #include "process/StackOffsets.h"
 #include "process/ThreadEntryBase.h"
@@ -20,6 +23,14 @@ struct CrtThreadLayout {
     uint32_t kind;  // 0: on the stack; 1: in a block the stack points to
     uint32_t stackDistance;
     uint32_t blockOffset;
+};
+
+// A probe started through _beginthread: it reports when its layout is written,
+// and then waits at a gate before it ends.
+struct GatedProbe {
+    CrtThreadLayout layout;
+    UniqueHandle probed;
+    UniqueHandle mayEnd;
 };
 
 using BeginThread = uintptr_t(__cdecl*)(void(__cdecl*)(void*), unsigned, void*);
@@ -59,9 +70,12 @@ void probeOwnStack(uint32_t routine, const void* frame, CrtThreadLayout* layout)
     }
 }
 
-void __cdecl probeRoutine(void* layout) {
+void __cdecl probeRoutine(void* argument) {
+    GatedProbe* probe = static_cast<GatedProbe*>(argument);
     probeOwnStack(reinterpret_cast<uint32_t>(&probeRoutine), __builtin_frame_address(0),
-                  static_cast<CrtThreadLayout*>(layout));
+                  &probe->layout);
+    SetEvent(probe->probed.get());
+    kernel32::WaitForSingleObject(probe->mayEnd.get(), INFINITE);
 }
 
 unsigned __stdcall probeRoutineEx(void* layout) {
@@ -80,25 +94,49 @@ bool codeHolds(FARPROC routine, uint32_t value) {
     return false;
 }
 
-// Starts a probe through the library's wrapper whose code refers to `mine`.
-void probeWrappers(HMODULE library, uint32_t mine, CrtThreadLayout* layout) {
-    FARPROC begin = GetProcAddress(library, "_beginthread");
-    if (!begin) return;
-    if (codeHolds(begin, mine)) {
-        uintptr_t thread = reinterpret_cast<BeginThread>(reinterpret_cast<void (*)()>(begin))(
-            probeRoutine, 0, layout);
-        // The wrapper closes its handle when the thread ends, so a failed
-        // wait means the probe has already finished.
-        if (thread != static_cast<uintptr_t>(-1) && thread != 0)
-            kernel32::WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
-        return;
+// Starts a probe through _beginthread and waits for its end. The wrapper closes
+// the handle it returned when the thread ends, and the value may then name
+// another object at once; so the probe may end only once this thread holds a
+// handle of its own to it. False when that handle could not be made: the probe
+// then ends unwatched and keeps its block, and the library must stay loaded.
+bool probeThroughBeginThread(FARPROC begin, CrtThreadLayout* layout) {
+    std::unique_ptr<GatedProbe> probe(new (std::nothrow) GatedProbe{
+        *layout, UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr))});
+    if (!probe || !probe->probed || !probe->mayEnd) return true;
+    uintptr_t started = reinterpret_cast<BeginThread>(reinterpret_cast<void (*)()>(begin))(
+        probeRoutine, 0, probe.get());
+    if (started == static_cast<uintptr_t>(-1) || started == 0) return true;
+    // The probe waits at its gate, so the value still names it.
+    UniqueHandle own;
+    DuplicateHandle(kernel32::GetCurrentProcess(), reinterpret_cast<HANDLE>(started),
+                    kernel32::GetCurrentProcess(), own.put(), SYNCHRONIZE, FALSE, 0);
+    if (!own) {
+        kernel32::WaitForSingleObject(probe->probed.get(), INFINITE);
+        *layout = probe->layout;
+        SetEvent(probe->mayEnd.get());
+        probe.release();
+        return false;
     }
+    SetEvent(probe->mayEnd.get());
+    kernel32::WaitForSingleObject(own.get(), INFINITE);
+    *layout = probe->layout;
+    return true;
+}
+
+// Starts a probe through the library's wrapper whose code refers to `mine`.
+// False when the library must stay loaded (a probe may still run its code).
+bool probeWrappers(HMODULE library, uint32_t mine, CrtThreadLayout* layout) {
+    FARPROC begin = GetProcAddress(library, "_beginthread");
+    if (!begin) return true;
+    if (codeHolds(begin, mine)) return probeThroughBeginThread(begin, layout);
     FARPROC beginEx = GetProcAddress(library, "_beginthreadex");
-    if (!beginEx || !codeHolds(beginEx, mine)) return;
+    if (!beginEx || !codeHolds(beginEx, mine)) return true;
     unsigned id = 0;
     LazyHandle thread(reinterpret_cast<HANDLE>(reinterpret_cast<BeginThreadEx>(
         reinterpret_cast<void (*)()>(beginEx))(nullptr, 0, probeRoutineEx, layout, 0, &id)));
     if (thread) kernel32::WaitForSingleObject(thread.get(), INFINITE);
+    return true;
 }
 
 struct LibraryRelease {
@@ -123,7 +161,7 @@ uint32_t resolveThreadRoutine(ThreadEntry* thread, ModuleEntry* modules) {
             kernel32::LoadLibraryA(path));
         if (!library) return start;
         uint32_t mine = start - modules->baseAddress() + reinterpret_cast<uint32_t>(library.get());
-        probeWrappers(library.get(), mine, &layout);
+        if (!probeWrappers(library.get(), mine, &layout)) library.release();
     }
     if (!layout.found) return start;
 

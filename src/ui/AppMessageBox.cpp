@@ -5,6 +5,8 @@
 
 namespace ui {
 
+int(WINAPI* messageBoxRoutine)(HWND, LPCSTR, LPCSTR, UINT) = MessageBoxA;
+
 int appMessageBox(const char* text, UINT type) {
     Application* app = Application::current();
     HWND owner = nullptr;
@@ -13,7 +15,11 @@ int appMessageBox(const char* text, UINT type) {
         if (app->mainWindow()) owner = app->mainWindow()->hwnd();
         caption = app->title().c_str();
     }
-    return MessageBoxA(owner, text, caption, type);
+    return messageBoxRoutine(owner, text, caption, type);
+}
+
+int systemMessageBox(const char* text, const char* caption, UINT type) {
+    return messageBoxRoutine(nullptr, text, caption, type);
 }
 
 }  // namespace ui

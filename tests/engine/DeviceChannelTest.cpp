@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/DeviceChannel.h"
+#include "engine/FakeDevice.h"
 
 namespace {
 
@@ -84,6 +85,52 @@ TEST(DeviceChannel, OpenAndRequest) {
     EXPECT_FALSE(channel.open("KEVAP"));
     EXPECT_EQ("\\\\.\\KEVAP", channel.devicePath());
     EXPECT_FALSE(channel.request(0x222A87, 0x222AF3, nullptr, 0, nullptr, 0, nullptr));
+}
+
+// A request goes on a handle of its own, opened and closed around it; only a
+// call that succeeds with exactly four bytes holding the success status counts.
+TEST(DeviceChannel, OnlyAnExactSuccessReplyCounts) {
+    const struct {
+        const char* note;
+        BOOL result;
+        DWORD bytes;
+        uint32_t status;
+        bool succeeds;
+    } replies[] = {
+        {"four bytes of success", TRUE, 4, kDriverSuccess, true},
+        {"three bytes", TRUE, 3, kDriverSuccess, false},
+        {"five bytes", TRUE, 5, kDriverSuccess, false},
+        {"no bytes", TRUE, 0, kDriverSuccess, false},
+        {"another status", TRUE, 4, kDriverSuccess + 1, false},
+        {"the call failed", FALSE, 4, kDriverSuccess, false},
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.note);
+        FakeDevice device;
+        device.answer(reply.result, reply.bytes, reply.status);
+        bool opened = false;
+        bool succeeded = false;
+        {
+            DeviceChannel channel;
+            opened = channel.open("KEVAP");
+            succeeded = channel.request(0x222A87, 0x222AF3, nullptr, 0, nullptr, 0, nullptr);
+        }
+        // Checked first: a failure message may take a closed handle's value.
+        EXPECT_TRUE(device.allClosed());
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(reply.succeeds, succeeded);
+        ASSERT_EQ(2u, device.opens.size());
+        for (const FakeDevice::Open& open : device.opens) {
+            EXPECT_EQ(static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE), open.access);
+            EXPECT_EQ(static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE), open.sharing);
+            EXPECT_EQ(static_cast<DWORD>(OPEN_EXISTING), open.disposition);
+        }
+        ASSERT_EQ(1u, device.calls.size());
+        EXPECT_EQ(device.opens[1].handle, device.calls[0].device);
+        EXPECT_EQ(4u, device.calls[0].outputSize);
+        EXPECT_TRUE(device.calls[0].returnedLengthGiven);
+        EXPECT_FALSE(device.calls[0].overlappedGiven);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/DeviceChannel.h"
+#include "engine/FakeDevice.h"
 #include "engine/OnAccessControl.h"
 #include "files/DriveWalk.h"
 #include "platform/PlatformInfo.h"
@@ -65,11 +67,62 @@ TEST(OnAccess, ALibraryWithoutBothEntriesIsUnloadedAtOnce) {
     EXPECT_FALSE(onAccessControlReady());
     const std::vector<std::string> unloaded = {"load", "unload"};
     EXPECT_EQ(unloaded, recorded());
-    // Pause and resume go to the driver, which is absent here.
+    // Pause and resume go to the driver.
+    FakeDevice device;
     pauseOnAccess();
     resumeOnAccess();
     unloadOnAccessControl();
     EXPECT_EQ(unloaded, recorded());
+    EXPECT_EQ(2u, device.calls.size());
+}
+
+uint32_t field(const std::vector<uint8_t>& record, size_t offset) {
+    return record[offset] | record[offset + 1] << 8 | record[offset + 2] << 16 |
+           static_cast<uint32_t>(record[offset + 3]) << 24;
+}
+
+// Without the control library, pause and resume each open the driver's device
+// and send the code of the running family: on NT one control code with the
+// request code in a 32-byte record, on the 95 family the code itself.
+TEST(OnAccess, TheDriverIsAskedWithTheCodesOfTheRunningFamily) {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppsKey);
+    FakeDevice device;
+    loadOnAccessControl();
+    pauseOnAccess();
+    resumeOnAccess();
+    unloadOnAccessControl();
+    EXPECT_TRUE(device.allClosed());
+    ASSERT_EQ(2u, device.calls.size());
+    const uint32_t requests[] = {0x222AF3, 0x222AF7};  // pause, resume
+    const DWORD codes9x[] = {15, 16};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "pause" : "resume");
+        const FakeDevice::Call& call = device.calls[i];
+        EXPECT_FALSE(call.overlappedGiven);
+        if (runningOnNT()) {
+            EXPECT_EQ(0x222A87u, call.code);
+            ASSERT_EQ(32u, call.input.size());
+            EXPECT_EQ(kRequestStartMarker, field(call.input, 0));
+            EXPECT_EQ(requests[i], field(call.input, 4));
+            for (size_t offset = 8; offset < 28; offset += 4)
+                EXPECT_EQ(0u, field(call.input, offset));
+            EXPECT_EQ(kRequestEndMarker, field(call.input, 28));
+        } else {
+            EXPECT_EQ(codes9x[i], call.code);
+            EXPECT_FALSE(call.inputGiven);
+            EXPECT_FALSE(call.outputGiven);
+            EXPECT_EQ(0u, call.outputSize);
+            EXPECT_FALSE(call.returnedLengthGiven);
+        }
+    }
+    if (!runningOnNT()) {
+        ASSERT_EQ(2u, device.opens.size());
+        for (const FakeDevice::Open& open : device.opens) {
+            EXPECT_EQ(0u, open.access);
+            EXPECT_EQ(0u, open.sharing);
+            EXPECT_EQ(static_cast<DWORD>(OPEN_EXISTING), open.disposition);
+        }
+    }
 }
 
 TEST(OnAccess, WithoutTheScannerNothingHappens) {

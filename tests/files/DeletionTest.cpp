@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "files/FileDeletion.h"
 #include "files/FileTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/SlotOverride.h"
 
 namespace {
 
@@ -47,13 +49,34 @@ TEST_F(Deletion, AFileInUseIsScheduledForTheNextStart) {
     }
 }
 
-TEST_F(Deletion, EachScheduledFileKeepsItsOwnEntryOnThe95Family) {
+// Another program's pending renames and deletions, and sections of its own.
+const char kOtherPrograms[] =
+    "[renamed]\r\nx=y\r\n"
+    "  [Rename]\r\n"
+    "NUL=C:\\OTHER.TMP\r\n"
+    "C:\\A.NEW=C:\\A.OLD\r\n"
+    "[other]\r\nkeep=1\r\n";
+
+// Files of the Windows folder left by a replacement of WININIT.INI.
+std::vector<std::string> replacementLeftovers() {
+    char folder[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(folder) + "\\rmx*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+TEST_F(Deletion, EachScheduledFileIsAddedAndEveryOtherByteKeptOnThe95Family) {
     if (platformInfo.isNT) GTEST_SKIP() << "the 95 family's schedule only";
     TempFolder folder;
     LogCapture capture;
     DeleteFileA(wininitPath().c_str());
-    ASSERT_TRUE(
-        writeFile(wininitPath(), "[other]\r\nkeep=1\r\n[rename]\r\nC:\\a.new=C:\\a.old\r\n"));
+    ASSERT_TRUE(writeFile(wininitPath(), kOtherPrograms));
     std::string first = folder.file("first.bin");
     std::string second = folder.file("second.bin");
     ASSERT_TRUE(writeFile(first, "1"));
@@ -64,11 +87,53 @@ TEST_F(Deletion, EachScheduledFileKeepsItsOwnEntryOnThe95Family) {
 
     EXPECT_EQ(-1, deleteWithRebootFallback(first.c_str()));
     EXPECT_EQ(-1, deleteWithRebootFallback(second.c_str()));
-    std::string ini = readFile(wininitPath());
-    EXPECT_NE(std::string::npos, ini.find("NUL=" + first + "\r\n")) << ini;
-    EXPECT_NE(std::string::npos, ini.find("NUL=" + second + "\r\n")) << ini;
-    EXPECT_NE(std::string::npos, ini.find("C:\\a.new=C:\\a.old\r\n")) << ini;
-    EXPECT_NE(std::string::npos, ini.find("[other]\r\nkeep=1\r\n")) << ini;
+    EXPECT_EQ(-1, deleteWithRebootFallback(first.c_str())) << "already scheduled";
+    EXPECT_EQ("[renamed]\r\nx=y\r\n  [Rename]\r\nNUL=" + second + "\r\nNUL=" + first +
+                  "\r\nNUL=C:\\OTHER.TMP\r\nC:\\A.NEW=C:\\A.OLD\r\n[other]\r\nkeep=1\r\n",
+              readFile(wininitPath()));
+    EXPECT_TRUE(replacementLeftovers().empty());
+    DeleteFileA(wininitPath().c_str());
+}
+
+// A write that fails, or reports more than it wrote, as a full disk would.
+using WriteRoutine = decltype(kernel32::WriteFile);
+WriteRoutine realWrite = nullptr;
+BOOL reportWritten = FALSE;
+
+BOOL WINAPI halfWrite(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED) {
+    realWrite(file, bytes, size / 2, written, nullptr);
+    if (reportWritten) {
+        *written = size;
+        return TRUE;
+    }
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+TEST_F(Deletion, AFailedWriteLeavesWininitAsItWasOnThe95Family) {
+    if (platformInfo.isNT) GTEST_SKIP() << "the 95 family's schedule only";
+    const std::string pending = "[rename]\r\nNUL=C:\\OTHER.TMP\r\n[other]\r\nkeep=1\r\n";
+    TempFolder folder;
+    std::string held = folder.file("held.bin");
+    ASSERT_TRUE(writeFile(held, "x"));
+    HeldFile holder(held, "none");
+    ASSERT_TRUE(holder.held());
+    kernel32::WriteFile(nullptr, nullptr, 0, nullptr, nullptr);  // binds the slot
+    realWrite = kernel32::WriteFile;
+    for (BOOL claimsAll : {FALSE, TRUE}) {
+        SCOPED_TRACE(claimsAll ? "write reports every byte" : "write fails half way");
+        runCounters = {};
+        DeleteFileA(wininitPath().c_str());
+        ASSERT_TRUE(writeFile(wininitPath(), pending));
+        reportWritten = claimsAll;
+        {
+            SlotOverride<WriteRoutine> seam(kernel32::WriteFile, halfWrite);
+            EXPECT_EQ(0, deleteWithRebootFallback(held.c_str()));
+        }
+        EXPECT_EQ(pending, readFile(wininitPath()));
+        EXPECT_EQ(0u, runCounters.rebootNeeded);
+        EXPECT_TRUE(replacementLeftovers().empty());
+    }
     DeleteFileA(wininitPath().c_str());
 }
 

@@ -15,10 +15,25 @@ namespace {
 using LabSchedule = FileTest;
 using LabRepair = FileTest;
 
-// Two files in use are scheduled; the script restarts Windows and expects them gone.
+// Two files in use are scheduled; the script restarts Windows and expects them
+// gone. On the 95 family WININIT.INI already holds another program's pending
+// deletion and rename and sections of its own: all of it must be kept, byte for
+// byte, and the restart must carry it out too.
 TEST_F(LabSchedule, FilesInUseAreScheduled) {
     CreateDirectoryA("C:\\lab\\pending", nullptr);
     const std::string paths[] = {"C:\\lab\\pending\\held1.bin", "C:\\lab\\pending\\held2.bin"};
+    char folder[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    const std::string ini = std::string(folder) + "\\WININIT.INI";
+    const std::string otherSections = "[boot]\r\nshell=explorer.exe\r\n";
+    const std::string otherEntries =
+        "NUL=C:\\lab\\pending\\other.bin\r\n"
+        "C:\\lab\\pending\\renamed.new=C:\\lab\\pending\\renamed.old\r\n";
+    if (!platformInfo.isNT) {
+        ASSERT_TRUE(writeFile("C:\\lab\\pending\\other.bin", "other"));
+        ASSERT_TRUE(writeFile("C:\\lab\\pending\\renamed.old", "renamed"));
+        ASSERT_TRUE(writeFile(ini, otherSections + "[rename]\r\n" + otherEntries));
+    }
     LogCapture capture;
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
@@ -29,11 +44,9 @@ TEST_F(LabSchedule, FilesInUseAreScheduled) {
     }
     EXPECT_EQ(1u, runCounters.rebootNeeded);
     if (!platformInfo.isNT) {
-        char folder[MAX_PATH + 1] = {};
-        GetWindowsDirectoryA(folder, MAX_PATH);
-        std::string ini = readFile(std::string(folder) + "\\WININIT.INI");
-        for (const std::string& path : paths)
-            EXPECT_NE(std::string::npos, ini.find("NUL=" + path + "\r\n")) << ini;
+        EXPECT_EQ(otherSections + "[rename]\r\nNUL=" + paths[1] + "\r\nNUL=" + paths[0] + "\r\n" +
+                      otherEntries,
+                  readFile(ini));
     }
 }
 
@@ -56,20 +69,30 @@ TEST_F(LabRepair, KeepsTheRepairedCopyWhenTheFileCannotBeReplaced) {
                   static_cast<uint32_t>(replacement.size())};
     ScopedProfile profile;
     profile->fileRepairs = records;
-    LogCapture capture;
 
-    EXPECT_EQ(kRepairFailed, repairBySignature(path.c_str()));
-    EXPECT_EQ(0u, runCounters.filesRepaired);
-    std::vector<std::string> lines = capture.lines();
-    ASSERT_EQ(2u, lines.size());
-    const std::string keptPrefix = "The repaired copy of the file \"" + path + "\" was kept as \"";
-    ASSERT_EQ(keptPrefix, lines[0].substr(0, keptPrefix.size()));
-    std::string kept = lines[0].substr(keptPrefix.size(), lines[0].size() - keptPrefix.size() - 2);
-    EXPECT_EQ("head++tail", readFile(kept));
-    // Wine reports the deletion in the immutable folder as done while the file
-    // stays, so here it is the copy back that fails; the outcome is a deletion line.
-    EXPECT_NE(std::string::npos, lines[1].find(path)) << lines[1];
-    EXPECT_EQ(std::string::npos, lines[1].find("repaired the file")) << lines[1];
+    // Twice: each kept copy has a name of its own, and the second leaves the first intact.
+    std::vector<std::string> kept;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        LogCapture capture;
+        EXPECT_EQ(kRepairFailed, repairBySignature(path.c_str()));
+        EXPECT_EQ(0u, runCounters.filesRepaired);
+        std::vector<std::string> lines = capture.lines();
+        ASSERT_EQ(2u, lines.size());
+        const std::string keptPrefix =
+            "The repaired copy of the file \"" + path + "\" was kept as \"";
+        ASSERT_EQ(keptPrefix, lines[0].substr(0, keptPrefix.size()));
+        kept.push_back(lines[0].substr(keptPrefix.size(), lines[0].size() - keptPrefix.size() - 2));
+        // Wine reports the deletion in the immutable folder as done while the file
+        // stays, so here it is the copy back that fails; the outcome is a deletion line.
+        EXPECT_NE(std::string::npos, lines[1].find(path)) << lines[1];
+        EXPECT_EQ(std::string::npos, lines[1].find("repaired the file")) << lines[1];
+    }
+    EXPECT_NE(kept[0], kept[1]);
+    for (const std::string& copy : kept) {
+        EXPECT_EQ("head++tail", readFile(copy)) << copy;
+        DeleteFileA(copy.c_str());
+    }
 }
 
 }  // namespace

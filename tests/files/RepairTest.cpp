@@ -117,6 +117,24 @@ TEST_F(Repair, ARecordThatKeepsMatchingEndsInDeletion) {
     EXPECT_EQ(0u, runCounters.filesRepaired);
 }
 
+// "temp.bin" in the temporary folder may be another program's file, or a copy
+// kept by an earlier repair: a repair never writes it.
+TEST_F(Repair, LeavesAnyTempBinOfTheTemporaryFolderAlone) {
+    char temp[MAX_PATH + 1] = {};
+    ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+    const std::string other = std::string(temp) + "temp.bin";
+    ASSERT_TRUE(writeFile(other, "another program's file"));
+    TempFolder folder;
+    RepairProfile profile(nullptr, "[[BEGIN", "", "++");
+    LogCapture capture;
+    std::string path = folder.file("infected.bin");
+    ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
+    EXPECT_EQ(kRepaired, repairBySignature(path.c_str()));
+    EXPECT_EQ("x++y", readFile(path));
+    EXPECT_EQ("another program's file", readFile(other));
+    DeleteFileA(other.c_str());
+}
+
 TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
     TempFolder folder;
     RepairProfile profile(nullptr, "[[BEGIN", "", "++");

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Files in use are scheduled for deletion; a simulated restart carries it out.
+# Files in use are scheduled for deletion; a simulated restart carries it out,
+# and on the 95 family also another program's entries kept in WININIT.INI.
 set -u
 pending="$LAB_PREFIX/drive_c/lab/pending"
 wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabSchedule.*' || exit 1
 for f in held1.bin held2.bin; do
   [ -f "$pending/$f" ] || { echo "$f was gone before the restart"; exit 1; }
 done
+other=0
+[ -f "$pending/other.bin" ] && other=1
 wineboot -r; wineserver -w
-for f in held1.bin held2.bin; do
+for f in held1.bin held2.bin other.bin; do
   [ -e "$pending/$f" ] && { echo "$f survived the restart"; exit 1; }
 done
+if [ $other = 1 ]; then
+  [ -f "$pending/renamed.new" ] && [ ! -e "$pending/renamed.old" ] ||
+    { echo "the other program's rename was not carried out"; exit 1; }
+fi
 echo "both scheduled files were deleted by the restart"

@@ -108,6 +108,27 @@ TEST(NativeProcessList, FindsTheImagePathWhenTheMainModuleIsNotListedFirst) {
     EXPECT_STRCASEEQ(labProgram("module_target.exe").c_str(), modules->path());
 }
 
+// A process can corrupt its own loader list into a cycle; both walks of it must
+// end, and treat the list as unreadable.
+TEST(NativeProcessList, ALoaderListLinkedIntoACycleIsUnreadable) {
+    TempFolder folder;
+    ChildProcess child;
+    ASSERT_TRUE(startFixture(child, "module_target.exe", "cycle", folder));
+    ASSERT_TRUE(refreshSnapshotPlatform());
+    OwnedList<ProcessEntry> list(buildNativeProcessList());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(seekProcess(list.get(), child.id()));
+    const char* path = "";
+    OwnedList<ModuleEntry> modules;
+    finishWithin(120000, "the walk of a cyclic loader list", [&] {
+        path = list->imagePath();
+        modules.reset(list->modules());
+    });
+    EXPECT_EQ(nullptr, path);
+    EXPECT_EQ(nullptr, modules);
+    EXPECT_STRCASEEQ("module_target.exe", list->name());
+}
+
 TEST(ModuleLists, HoldSeventyLoadedModulesSortedByBase) {
     TempFolder folder;
     ChildProcess child;

@@ -21,6 +21,15 @@ struct ThreadFixture {
     unsigned threadId = 0;
 };
 
+// Starts sweep_target with a thread started in `mode` and reads what it reports.
+void startThreadFixture(ChildProcess& child, const char* mode, const TempFolder& folder,
+                        ThreadFixture* fixture) {
+    std::string info;
+    ASSERT_TRUE(startFixture(child, "sweep_target.exe", mode, folder, &info));
+    ASSERT_EQ(3, std::sscanf(info.c_str(), "%x %x %x", &fixture->routine, &fixture->pattern,
+                             &fixture->threadId));
+}
+
 std::string threadLine(uint32_t threadId, const char* outcome) {
     char line[160];
     std::snprintf(
@@ -31,17 +40,17 @@ std::string threadLine(uint32_t threadId, const char* outcome) {
 }
 
 // A thread started through the run-time library's _beginthread is judged by
-// its own routine: the sweep looks through the wrapper it started in.
-TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
-    TempFolder folder;
-    ChildProcess child;
-    std::string info;
-    ASSERT_TRUE(startFixture(child, "sweep_target.exe", "thread", folder, &info));
-    ThreadFixture fixture;
-    ASSERT_EQ(3, std::sscanf(info.c_str(), "%x %x %x", &fixture.routine, &fixture.pattern,
-                             &fixture.threadId));
-
-    {
+// its own routine: the sweep looks through the wrapper it started in, learning
+// the wrapper's layout from a probe thread of its own. msvcr_double.dll's
+// _beginthread closes its handle when the thread ends and the value is taken at
+// once by an event that is never set: the probe must wait on its own thread only.
+TEST(ThreadSweep, ResolvesTheRoutineBehindTheWrapper) {
+    for (const char* mode : {"thread", "double"}) {
+        SCOPED_TRACE(mode);
+        TempFolder folder;
+        ChildProcess child;
+        ThreadFixture fixture;
+        ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, mode, folder, &fixture));
         OwnedList<ProcessEntry> list(createProcessList(false));
         ASSERT_TRUE(list);
         ASSERT_TRUE(seekProcess(list.get(), child.id()));
@@ -53,8 +62,18 @@ TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
         ASSERT_TRUE(modules);
         ASSERT_TRUE(modules->seekAddress(wrapperStart)) << std::hex << wrapperStart;
         EXPECT_EQ(0, _strnicmp("msvcr", modules->name(), 5)) << modules->name();
-        EXPECT_EQ(fixture.routine, resolveThreadRoutine(threads.get(), modules.get()));
+        uint32_t routine = 0;
+        finishWithin(120000, "the probe thread's wait",
+                     [&] { routine = resolveThreadRoutine(threads.get(), modules.get()); });
+        EXPECT_EQ(fixture.routine, routine);
     }
+}
+
+TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
+    TempFolder folder;
+    ChildProcess child;
+    ThreadFixture fixture;
+    ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture));
 
     ScopedProfile profile;
     profile->sweepThreads = 1;
@@ -117,11 +136,8 @@ TEST(ThreadSweep, FallsBackToSuspendingTheThreadAndLogsTheOutcome) {
         SCOPED_TRACE(row.name);
         TempFolder folder;
         ChildProcess child;
-        std::string info;
-        ASSERT_TRUE(startFixture(child, "sweep_target.exe", "thread", folder, &info));
         ThreadFixture fixture;
-        ASSERT_EQ(3, std::sscanf(info.c_str(), "%x %x %x", &fixture.routine, &fixture.pattern,
-                                 &fixture.threadId));
+        ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture));
         ScopedProfile profile;
         profile->sweepThreads = 1;
         ProcessSignatureEntry entry = drevokProfile.processSignature.groups[0].entries[0];

@@ -1,5 +1,6 @@
 #include "support/Processes.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "support/LabFiles.h"
@@ -62,4 +63,27 @@ UniqueHandle denyOnlyAdministratorsToken() {
     CreateRestrictedToken(token.get(), 0, 1, &disabled, 0, nullptr, 0, nullptr, restricted.put());
     FreeSid(administrators);
     return restricted;
+}
+
+namespace {
+
+DWORD WINAPI runWork(void* work) {
+    (*static_cast<const std::function<void()>*>(work))();
+    return 0;
+}
+
+}  // namespace
+
+void finishWithin(DWORD timeoutMs, const char* what, const std::function<void()>& work) {
+    UniqueHandle thread(
+        CreateThread(nullptr, 0, runWork, const_cast<std::function<void()>*>(&work), 0, nullptr));
+    if (!thread) {
+        work();
+        return;
+    }
+    if (WaitForSingleObject(thread.get(), timeoutMs) == WAIT_OBJECT_0) return;
+    std::fprintf(stderr, "FAILED: %s did not end within %lu ms\n", what,
+                 static_cast<unsigned long>(timeoutMs));
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/UniqueHandle.h"
@@ -14,8 +15,8 @@ public:
     ChildProcess(ChildProcess&&) = default;
     ChildProcess& operator=(ChildProcess&&) = default;
 
-    // Starts the command line (program path first) in `folder` (or the test's own),
-    // with `token` when given (else the test's own).
+    // Starts the command line (program path first) in `folder` (or the test's
+    // own), with `token` when given (or the test's own).
     bool start(const std::string& commandLine, const char* folder = nullptr,
                HANDLE token = nullptr);
     // Waits for the end; false on time-out.
@@ -34,9 +35,15 @@ private:
 DWORD runProgram(const std::string& commandLine, DWORD timeoutMs = 120000,
                  const char* folder = nullptr);
 
+// The test's own token with the Administrators group made deny-only (a user
+// without enabled Administrators membership); empty on failure.
+UniqueHandle denyOnlyAdministratorsToken();
+
 // remedex.exe in C:\lab\bin, quoted, followed by `arguments`.
 std::string remedexCommand(const std::string& arguments);
 
-// The test's own token with the Administrators group made deny-only (a user
-// without enabled administrator rights); empty when it cannot be made.
-UniqueHandle denyOnlyAdministratorsToken();
+// Runs `work` on a thread of its own and waits up to `timeoutMs` for it. Made for
+// work that a fault would never let end: past the time-out the fault is reported
+// on the error output and the test program ends at once with exit code 3 (the
+// work may hold locks or use the caller's objects, so nothing else may run).
+void finishWithin(DWORD timeoutMs, const char* what, const std::function<void()>& work);

@@ -1,0 +1,60 @@
+// The WININIT.INI editor over any file and path. The input's first byte is the
+// path's length, the path follows, the rest is the file. An added entry must be
+// the only change (every other byte kept), and the same path again must find it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "files/WininitText.h"
+
+namespace {
+
+size_t commonPrefix(const std::string& a, const std::string& b) {
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return n;
+}
+
+size_t commonSuffix(const std::string& a, const std::string& b) {
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+    return n;
+}
+
+// True when `edited` is `original` with one of the allowed pieces inserted.
+bool onlyInserted(const std::string& original, const std::string& edited,
+                  const std::string& entry) {
+    if (edited.size() <= original.size()) return false;
+    size_t inserted = edited.size() - original.size();
+    size_t prefix = commonPrefix(original, edited);
+    size_t suffix = commonSuffix(original, edited);
+    if (prefix + suffix < original.size()) return false;
+    const std::string pieces[] = {entry, "\r\n" + entry, "[rename]\r\n" + entry,
+                                  "\r\n[rename]\r\n" + entry};
+    for (size_t at = original.size() - (suffix < original.size() ? suffix : original.size());
+         at <= prefix; ++at)
+        for (const std::string& piece : pieces)
+            if (piece.size() == inserted && edited.compare(at, inserted, piece) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    size_t pathLength = data[0] < size - 1 ? data[0] : size - 1;
+    const std::string path(reinterpret_cast<const char*>(data) + 1, pathLength);
+    const std::string original(reinterpret_cast<const char*>(data) + 1 + pathLength,
+                               size - 1 - pathLength);
+    std::string text = original;
+    RenameEdit edit = scheduleDeletionIn(text, path);
+    if (edit != RenameEdit::Added) {
+        if (text != original) __builtin_trap();
+        return 0;
+    }
+    if (!onlyInserted(original, text, "NUL=" + path + "\r\n")) __builtin_trap();
+    std::string again = text;
+    if (scheduleDeletionIn(again, path) != RenameEdit::AlreadyScheduled || again != text)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "app/RebootCall.h"
+
+BOOL(WINAPI* exitWindowsRoutine)(UINT, DWORD) = ExitWindowsEx;

@@ -1,0 +1,100 @@
+#include "files/WininitText.h"
+
+namespace {
+
+constexpr char kSection[] = "[rename]";
+constexpr size_t kSectionLength = sizeof kSection - 1;
+
+// One line of the text: its content [start, end) without the line end, and
+// where the next line begins.
+struct Line {
+    size_t start;
+    size_t end;
+    size_t next;
+};
+
+Line lineAt(const std::string& text, size_t start) {
+    size_t newline = text.find('\n', start);
+    size_t end = newline == std::string::npos ? text.size() : newline;
+    size_t next = newline == std::string::npos ? text.size() : newline + 1;
+    if (end > start && text[end - 1] == '\r') --end;
+    return {start, end, next};
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+// [start, end) without blanks at either side.
+void trim(const std::string& text, size_t& start, size_t& end) {
+    while (start < end && isBlank(text[start])) ++start;
+    while (end > start && isBlank(text[end - 1])) --end;
+}
+
+bool isSectionHeader(const std::string& text, const Line& line) {
+    size_t start = line.start;
+    size_t end = line.end;
+    trim(text, start, end);
+    return start < end && text[start] == '[';
+}
+
+bool isRenameHeader(const std::string& text, const Line& line) {
+    size_t start = line.start;
+    size_t end = line.end;
+    trim(text, start, end);
+    return end - start >= kSectionLength &&
+           equalIgnoringCase(text.data() + start, kSection, kSectionLength);
+}
+
+// True for a "NUL=<path>" line, blanks around the key and the value allowed.
+bool deletes(const std::string& text, const Line& line, const std::string& path) {
+    size_t equals = text.find('=', line.start);
+    if (equals == std::string::npos || equals >= line.end) return false;
+    size_t keyStart = line.start;
+    size_t keyEnd = equals;
+    trim(text, keyStart, keyEnd);
+    size_t valueStart = equals + 1;
+    size_t valueEnd = line.end;
+    trim(text, valueStart, valueEnd);
+    return keyEnd - keyStart == 3 && equalIgnoringCase(text.data() + keyStart, "NUL", 3) &&
+           valueEnd - valueStart == path.size() &&
+           equalIgnoringCase(text.data() + valueStart, path.data(), path.size());
+}
+
+bool writable(const std::string& path) {
+    return !path.empty() && path.find_first_of(std::string("\r\n\0", 3)) == std::string::npos &&
+           !isBlank(path.front()) && !isBlank(path.back());
+}
+
+}  // namespace
+
+RenameEdit scheduleDeletionIn(std::string& text, const std::string& path) {
+    if (!writable(path)) return RenameEdit::Refused;
+    const std::string entry = "NUL=" + path + "\r\n";
+    for (size_t start = 0; start < text.size();) {
+        Line header = lineAt(text, start);
+        start = header.next;
+        if (!isRenameHeader(text, header)) continue;
+        for (size_t at = header.next; at < text.size();) {
+            Line line = lineAt(text, at);
+            if (isSectionHeader(text, line)) break;
+            if (deletes(text, line, path)) return RenameEdit::AlreadyScheduled;
+            at = line.next;
+        }
+        if (header.next == text.size() && text.back() != '\n')
+            text += "\r\n" + entry;
+        else
+            text.insert(header.next, entry);
+        return RenameEdit::Added;
+    }
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    text += kSection;
+    text += "\r\n" + entry;
+    return RenameEdit::Added;
+}

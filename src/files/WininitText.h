@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+enum class RenameEdit {
+    Added,             // the entry is in the text now
+    AlreadyScheduled,  // the text already held it; unchanged
+    Refused,           // the path cannot be written as an entry; unchanged
+};
+
+// Schedules `path` for deletion in the text of a WININIT.INI: adds the line
+// "NUL=<path>" right after the first "[rename]" section header (letter case
+// free, blanks before it allowed, "[renamed]" is another section), or a new
+// section at the end when there is none, and keeps every other byte as it was.
+// A path already listed in that section as NUL= leaves the text unchanged. A
+// path that is empty, holds a line break or zero, or begins or ends with a
+// blank (which the reader at start-up would strip) is refused.
+// Free of Windows types: reading and writing the file stay with the caller.
+RenameEdit scheduleDeletionIn(std::string& text, const std::string& path);

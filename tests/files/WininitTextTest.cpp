@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/WininitText.h"
+
+namespace {
+
+const char kPath[] = "C:\\LAB\\HELD.BIN";
+
+TEST(WininitText, AddsTheEntryToTheRenameSectionAndKeepsEveryOtherByte) {
+    struct Case {
+        const char* note;
+        std::string text;
+        RenameEdit edit;
+        std::string edited;
+    };
+    const Case cases[] = {
+        {"no file yet", "", RenameEdit::Added, "[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n"},
+        {"other sections and another program's entries",
+         "[other]\r\nkeep=1\r\n[rename]\r\nNUL=C:\\OTHER.TMP\r\nC:\\A.NEW=C:\\A.OLD\r\n[z]\r\n",
+         RenameEdit::Added,
+         "[other]\r\nkeep=1\r\n[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\nNUL=C:\\OTHER.TMP\r\n"
+         "C:\\A.NEW=C:\\A.OLD\r\n[z]\r\n"},
+        {"[renamed] is another section", "[renamed]\r\nx=y\r\n", RenameEdit::Added,
+         "[renamed]\r\nx=y\r\n[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n"},
+        {"header in another case after blanks, line feeds only",
+         "; note\n \t[ReNaMe]\nC:\\B=C:\\C\n", RenameEdit::Added,
+         "; note\n \t[ReNaMe]\nNUL=C:\\LAB\\HELD.BIN\r\nC:\\B=C:\\C\n"},
+        {"header as the last line without its end", "[x]\r\n[rename]", RenameEdit::Added,
+         "[x]\r\n[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n"},
+        {"no section and no end to the last line", "[x]\r\na=b", RenameEdit::Added,
+         "[x]\r\na=b\r\n[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n"},
+        {"the first of two rename sections", "[rename]\r\n[rename]\r\n", RenameEdit::Added,
+         "[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n[rename]\r\n"},
+        {"already listed, in another case and with blanks",
+         "[rename]\r\n nul = c:\\lab\\held.bin \r\n", RenameEdit::AlreadyScheduled,
+         "[rename]\r\n nul = c:\\lab\\held.bin \r\n"},
+        {"listed as a rename target is not a deletion", "[rename]\r\nC:\\LAB\\HELD.BIN=C:\\X\r\n",
+         RenameEdit::Added, "[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\nC:\\LAB\\HELD.BIN=C:\\X\r\n"},
+        {"listed in another section only", "[other]\r\nNUL=C:\\LAB\\HELD.BIN\r\n[rename]\r\n",
+         RenameEdit::Added,
+         "[other]\r\nNUL=C:\\LAB\\HELD.BIN\r\n[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::string text = c.text;
+        EXPECT_EQ(c.edit, scheduleDeletionIn(text, kPath));
+        EXPECT_EQ(c.edited, text);
+    }
+}
+
+TEST(WininitText, RefusesPathsThatCannotBeWrittenAsAnEntry) {
+    const char* const paths[] = {"", "C:\\A.BIN\r\nC:\\WINDOWS\\X.DLL=C:\\EVIL.DLL", "C:\\A\nB",
+                                 " C:\\A.BIN", "C:\\A.BIN\t"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        std::string text = "[rename]\r\n";
+        EXPECT_EQ(RenameEdit::Refused, scheduleDeletionIn(text, path));
+        EXPECT_EQ("[rename]\r\n", text);
+    }
+    std::string text;
+    EXPECT_EQ(RenameEdit::Refused, scheduleDeletionIn(text, std::string("C:\\A\0B", 6)));
+}
+
+}  // namespace
