@@ -30,17 +30,29 @@ bool isDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-// A file with none of read-only, hidden and system can be opened and deleted as
-// it is, and would end with the same attributes: both attribute writes are skipped.
-struct AttributeGuard {
-    explicit AttributeGuard(const char* path, DWORD listed) : path_(path), listed_(listed) {
-        if (listed_ & kAttributesThatBlock) SetFileAttributesA(path_, FILE_ATTRIBUTE_NORMAL);
+// Read-only, hidden and system stand in the way of writing and deleting, not of
+// reading: they are cleared only before a stage that may change the file, and
+// put back when they were cleared and the file stays.
+class AttributeGuard {
+public:
+    AttributeGuard(const char* path, DWORD listed)
+        : path_(path), listed_(listed), blocking_((listed & kAttributesThatBlock) != 0) {}
+
+    void clear() {
+        if (blocking_ && !cleared_) SetFileAttributesA(path_, FILE_ATTRIBUTE_NORMAL);
+        cleared_ = true;
     }
+    // The deletion clears them itself.
+    void clearedByDeletion() { cleared_ = true; }
     void putBack() const {
-        if (listed_ & kAttributesThatBlock) SetFileAttributesA(path_, listed_);
+        if (blocking_ && cleared_) SetFileAttributesA(path_, listed_);
     }
+
+private:
     const char* path_;
     DWORD listed_;
+    bool blocking_;
+    bool cleared_ = false;
 };
 
 // The engine's verdict; true when the file is gone or scheduled to go.
@@ -77,15 +89,34 @@ bool engineStage(const char* path) {
     }
 }
 
-void examineFile(const char* path, DWORD listedAttributes) {
+uint64_t listedSize(const WIN32_FIND_DATAA& entry) {
+    return (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+}
+
+void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
     setStatus(path);
     ++runCounters.filesScanned;
-    AttributeGuard attributes(path, listedAttributes);
+    // The listing's size alone settles a file too small for every signature that
+    // no repair record can apply to: it is examined without being opened.
+    uint64_t size = listedSize(entry);
+    bool repairable = repairMayApply(path, size);
+    if (!walkEngine && !repairable && !signaturesMayMatch(size)) return;
+
+    AttributeGuard attributes(path, entry.dwFileAttributes);
+    if (walkEngine) attributes.clear();
     if (engineStage(path)) return;
-    if (repairBySignature(path) != 0 || !matchFileSignatures(path)) {
+    if (repairable) {
+        attributes.clear();
+        if (repairBySignature(path) != 0) {
+            attributes.putBack();
+            return;
+        }
+    }
+    if (!matchFileSignatures(path)) {
         attributes.putBack();
         return;
     }
+    attributes.clearedByDeletion();
     switch (deleteWithRebootFallback(path)) {
         case 0:
             logMessage("The tool could not delete the viral file \"%s\".", path);
@@ -165,7 +196,7 @@ void scanFolder(const WalkSettings& settings, const char* folderPath) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!isDotEntry(entry.cFileName)) scanFolder(settings, path);
         } else {
-            examineFile(path, entry.dwFileAttributes);
+            examineFile(path, entry);
         }
         dispatchOneMessage(settings.dialog);
     } while (FindNextFileA(listing.get(), &entry) && !runCounters.scanCancelled);

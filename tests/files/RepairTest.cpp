@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "files/DriveWalk.h"
 #include "files/FileRepair.h"
 #include "files/FileTestSupport.h"
 #include "profile/Patterns.h"
@@ -139,6 +140,24 @@ TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("The file \"" + path + "\" has been deleted since it cannot be repaired.", lines[0]);
+}
+
+// The walk opens a file too small for every signature when a record may apply,
+// and a read-only file is made writable for the repair and read-only again after.
+TEST_F(Repair, TheWalkRepairsSmallReadOnlyFiles) {
+    TempFolder folder;
+    RepairProfile profile(nullptr, "[[BEGIN", "", "++");
+    const std::string path = folder.file("plain.bin");
+    ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    LogCapture capture;
+    scanFolder(WalkSettings{0, nullptr, 0, nullptr}, folder.path().c_str());
+    const std::vector<std::string> expected = {"The tool has repaired the file \"" + path + "\"."};
+    EXPECT_EQ(expected, capture.lines());
+    EXPECT_EQ("x++y", readFile(path));
+    EXPECT_EQ(DWORD{FILE_ATTRIBUTE_READONLY}, attributesOf(path) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(1u, runCounters.filesRepaired);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
