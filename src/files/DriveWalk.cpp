@@ -147,8 +147,11 @@ void dispatchOneMessage(HWND dialog) {
     DispatchMessageA(&message);
 }
 
+// An exclusion that names nothing would be a prefix of every folder and switch
+// the whole scan off: it excludes nothing.
 bool excluded(const WalkSettings& settings, const char* folderPath) {
-    if (!settings.excludeGiven || !settings.excludePath) return false;
+    if (!settings.excludeGiven || !settings.excludePath || settings.excludePath[0] == '\0')
+        return false;
     size_t length = std::strlen(settings.excludePath);
     return _strnicmp(folderPath, settings.excludePath, length) == 0;
 }

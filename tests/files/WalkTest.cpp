@@ -45,6 +45,7 @@ TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
         const char* name;
         const char* exclude;  // after the tree's root; null: no exclusion
         std::vector<std::string> survivors;
+        bool afterRoot = true;  // false: the exclusion as it is
     };
     const std::vector<Case> cases = {
         {"no exclusion", nullptr, {}},
@@ -55,12 +56,13 @@ TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
          "\\",
          {"WINDOWS\\a.bin", "WINDOWS\\SYSTEM\\b.bin", "windows32\\c.bin", "other\\d.bin"}},
         {"a file is never excluded", "\\root.bin", {}},
+        {"an exclusion that names nothing excludes nothing", "", {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runCounters = {};
         InfectedTree tree(files);
-        std::string exclude = c.exclude ? tree.root() + c.exclude : std::string();
+        std::string exclude = c.exclude ? (c.afterRoot ? tree.root() : "") + c.exclude : "";
         LogCapture capture;
         scanFolder(settingsExcluding(c.exclude ? &exclude : nullptr), tree.root().c_str());
         for (const std::string& file : files) {
