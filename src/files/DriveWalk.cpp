@@ -171,7 +171,20 @@ void walkDrives(const WalkSettings& settings) {
     }
 }
 
+struct ListingTraits {
+    using Type = HANDLE;
+    static Type empty() { return INVALID_HANDLE_VALUE; }
+    static void close(Type h) { walkListing::FindClose(h); }
+};
+using UniqueListing = UniqueResource<ListingTraits>;
+
 }  // namespace
+
+namespace walkListing {
+decltype(&::FindFirstFileA) FindFirstFileA = ::FindFirstFileA;
+decltype(&::FindNextFileA) FindNextFileA = ::FindNextFileA;
+decltype(&::FindClose) FindClose = ::FindClose;
+}  // namespace walkListing
 
 void scanFolder(const WalkSettings& settings, const char* folderPath) {
     if (!folderPath || runCounters.scanCancelled) return;
@@ -184,7 +197,7 @@ void scanFolder(const WalkSettings& settings, const char* folderPath) {
     char path[kJoinedPathRoom + 4];
     snprintf(path, sizeof path, "%s\\%s", folderPath, "*.*");
     WIN32_FIND_DATAA entry;
-    UniqueFind listing(FindFirstFileA(path, &entry));
+    UniqueListing listing(walkListing::FindFirstFileA(path, &entry));
     if (!listing) {
         logMessage("The folder \"%s\" was not scanned.", folderPath);
         return;
@@ -202,7 +215,7 @@ void scanFolder(const WalkSettings& settings, const char* folderPath) {
             examineFile(path, entry);
         }
         dispatchOneMessage(settings.dialog);
-    } while (FindNextFileA(listing.get(), &entry) && !runCounters.scanCancelled);
+    } while (walkListing::FindNextFileA(listing.get(), &entry) && !runCounters.scanCancelled);
 }
 
 void scanDrives(const WalkSettings& settings) {

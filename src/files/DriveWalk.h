@@ -16,3 +16,10 @@ void scanDrives(const WalkSettings& settings);
 // Walks one folder (no trailing backslash; a drive as "C:") and its subfolders.
 void scanFolder(const WalkSettings& settings, const char* folderPath);
 
+// The listing calls of the walk. Tests bind them to listings of their own, for
+// folders that Wine's ANSI calls cannot list.
+namespace walkListing {
+extern decltype(&::FindFirstFileA) FindFirstFileA;
+extern decltype(&::FindNextFileA) FindNextFileA;
+extern decltype(&::FindClose) FindClose;
+}  // namespace walkListing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "files/DriveWalk.h"
 #include "files/FileTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/SlotOverride.h"
 
 namespace {
 
@@ -205,23 +207,124 @@ TEST_F(Walk, AFileHeldWithoutSharingIsNeitherNamedNorTouched) {
     EXPECT_EQ(0u, runCounters.rebootNeeded);
 }
 
-TEST_F(Walk, FoldersThatCannotBeWalkedAreLogged) {
-    struct Case {
-        const char* name;
-        std::string folder;
-    };
-    const Case cases[] = {
-        {"517 characters", "C:\\" + std::string(514, 'f')},
-        {"missing", "C:\\lab\\no-such-folder"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture capture;
-        scanFolder(settingsExcluding(nullptr), c.folder.c_str());
-        const std::vector<std::string> expected = {"The folder \"" + c.folder +
-                                                   "\" was not scanned."};
-        EXPECT_EQ(expected, capture.lines());
+TEST_F(Walk, AFolderThatCannotBeListedIsLogged) {
+    const std::string folder = "C:\\lab\\no-such-folder";
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), folder.c_str());
+    const std::vector<std::string> expected = {"The folder \"" + folder + "\" was not scanned."};
+    EXPECT_EQ(expected, capture.lines());
+}
+
+// Listings served to the walk through its listing calls for the fake's
+// lifetime, for folders whose paths are too long for Wine's ANSI calls; any
+// other folder cannot be listed.
+class FakeListing {
+public:
+    using Entries = std::vector<WIN32_FIND_DATAA>;
+
+    explicit FakeListing(std::map<std::string, Entries> folders)
+        : folders_(std::move(folders)),
+          first_(walkListing::FindFirstFileA, findFirst),
+          next_(walkListing::FindNextFileA, findNext),
+          close_(walkListing::FindClose, findClose) {
+        active_ = this;
     }
+    ~FakeListing() { active_ = nullptr; }
+    FakeListing(const FakeListing&) = delete;
+    FakeListing& operator=(const FakeListing&) = delete;
+
+    // The folders listed, in order.
+    const std::vector<std::string>& listed() const { return listed_; }
+
+private:
+    struct Cursor {
+        const Entries* entries;
+        size_t next;
+    };
+
+    static HANDLE WINAPI findFirst(LPCSTR pattern, LPWIN32_FIND_DATAA entry) {
+        const std::string suffix = "\\*.*";
+        std::string folder = pattern;
+        if (folder.size() > suffix.size() &&
+            folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            folder.resize(folder.size() - suffix.size());
+            auto found = active_->folders_.find(folder);
+            if (found != active_->folders_.end() && !found->second.empty()) {
+                active_->listed_.push_back(folder);
+                *entry = found->second[0];
+                return new Cursor{&found->second, 1};
+            }
+        }
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    static BOOL WINAPI findNext(HANDLE listing, LPWIN32_FIND_DATAA entry) {
+        Cursor* cursor = static_cast<Cursor*>(listing);
+        if (cursor->next == cursor->entries->size()) {
+            SetLastError(ERROR_NO_MORE_FILES);
+            return FALSE;
+        }
+        *entry = (*cursor->entries)[cursor->next++];
+        return TRUE;
+    }
+    static BOOL WINAPI findClose(HANDLE listing) {
+        delete static_cast<Cursor*>(listing);
+        return TRUE;
+    }
+
+    static inline FakeListing* active_ = nullptr;
+    std::map<std::string, Entries> folders_;
+    std::vector<std::string> listed_;
+    SlotOverride<decltype(&::FindFirstFileA)> first_;
+    SlotOverride<decltype(&::FindNextFileA)> next_;
+    SlotOverride<decltype(&::FindClose)> close_;
+};
+
+// An empty file (examined from its size alone), or a folder.
+WIN32_FIND_DATAA listedEntry(const std::string& name, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE) {
+    WIN32_FIND_DATAA entry = {};
+    entry.dwFileAttributes = attributes;
+    lstrcpynA(entry.cFileName, name.c_str(), MAX_PATH);
+    return entry;
+}
+
+// A folder of 516 characters is listed, though no entry of it fits; one of 517
+// is not listed at all.
+TEST_F(Walk, AFolderPathOf516CharactersIsListedALongerOneIsNot) {
+    for (size_t length : {516u, 517u}) {
+        SCOPED_TRACE(length);
+        const std::string folder = "C:\\" + std::string(length - 3, 'f');
+        FakeListing listing({{folder, {listedEntry("x")}}});
+        LogCapture capture;
+        scanFolder(settingsExcluding(nullptr), folder.c_str());
+        const bool listed = length == 516;
+        EXPECT_EQ(listed ? 1u : 0u, listing.listed().size());
+        const std::vector<std::string> expected = {
+            listed ? "The folder/file \"x\" in the folder \"" + folder + "\" was not scanned."
+                   : "The folder \"" + folder + "\" was not scanned."};
+        EXPECT_EQ(expected, capture.lines());
+        EXPECT_EQ(0u, runCounters.filesScanned);
+    }
+}
+
+// The folder is 400 characters long: an entry name of 116 fits, one of 117
+// ends that folder's walk, and the walk goes on in its parent.
+TEST_F(Walk, AnEntryThatDoesNotFitEndsTheWalkOfItsFolderOnly) {
+    const std::string parent = "C:\\" + std::string(297, 'p');
+    const std::string childName(99, 'd');
+    const std::string child = parent + "\\" + childName;
+    const std::string overlong(117, 'b');
+    FakeListing listing({
+        {parent, {listedEntry(childName, FILE_ATTRIBUTE_DIRECTORY), listedEntry("z.bin")}},
+        {child, {listedEntry(std::string(116, 'a')), listedEntry(overlong), listedEntry("c.bin")}},
+    });
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), parent.c_str());
+    const std::vector<std::string> expected = {
+        "The folder/file \"" + overlong + "\" in the folder \"" + child + "\" was not scanned."};
+    EXPECT_EQ(expected, capture.lines());
+    // The entry before it, and the parent's next entry.
+    EXPECT_EQ(2u, runCounters.filesScanned);
 }
 
 // The dialog's Cancel handler runs inside the walk's message dispatch; this one
