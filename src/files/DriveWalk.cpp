@@ -178,6 +178,44 @@ struct ListingTraits {
 };
 using UniqueListing = UniqueResource<ListingTraits>;
 
+bool usableShortName(const WIN32_FIND_DATAA& entry) {
+    return entry.cAlternateFileName[0] != '\0' && !std::strchr(entry.cAlternateFileName, '?');
+}
+
+bool holdsNonAscii(const char* name) {
+    for (; *name; ++name) {
+        if (static_cast<unsigned char>(*name) >= 0x80) return true;
+    }
+    return false;
+}
+
+// A name outside plain ASCII may hold look-alikes of the real characters (a "Z"
+// with a dot above listed as "Z"), and then opens another file or none. The
+// listed name reaches the entry when the file it names has the entry's own
+// short name.
+bool listedNameReaches(const char* folderPath, const WIN32_FIND_DATAA& entry) {
+    char path[kJoinedPathRoom];
+    snprintf(path, sizeof path, "%s\\%s", folderPath, entry.cFileName);
+    WIN32_FIND_DATAA found;
+    UniqueListing probe(walkListing::FindFirstFileA(path, &found));
+    return probe && lstrcmpiA(found.cAlternateFileName, entry.cAlternateFileName) == 0;
+}
+
+// The name by which a path reaches the entry, or null when none does. The
+// listing gives ANSI names: a character outside the code page is listed as "?",
+// and the path rules strip a trailing dot or blank, so such a listed name opens
+// no file or another one. The short name reaches the entry itself.
+const char* reachingName(const char* folderPath, const WIN32_FIND_DATAA& entry) {
+    const char* name = entry.cFileName;
+    size_t length = std::strlen(name);
+    if (length == 0) return nullptr;
+    if (isDotEntry(name)) return name;
+    bool unreachable = std::strchr(name, '?') || name[length - 1] == '.' || name[length - 1] == ' ';
+    if (!unreachable && !holdsNonAscii(name)) return name;
+    if (!unreachable && listedNameReaches(folderPath, entry)) return name;
+    return usableShortName(entry) ? entry.cAlternateFileName : nullptr;
+}
+
 }  // namespace
 
 namespace walkListing {
@@ -208,9 +246,15 @@ void scanFolder(const WalkSettings& settings, const char* folderPath) {
                        entry.cFileName, folderPath);
             return;
         }
-        snprintf(path, sizeof path, "%s\\%s", folderPath, entry.cFileName);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!isDotEntry(entry.cFileName)) scanFolder(settings, path);
+        const char* name = reachingName(folderPath, entry);
+        snprintf(path, sizeof path, "%s\\%s", folderPath, name ? name : entry.cFileName);
+        if (!name) {
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                logMessage("The folder \"%s\" was not scanned.", path);
+            else
+                logMessage("The file \"%s\" could not be scanned.", path);
+        } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!isDotEntry(name)) scanFolder(settings, path);
         } else {
             examineFile(path, entry);
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -216,8 +217,8 @@ TEST_F(Walk, AFolderThatCannotBeListedIsLogged) {
 }
 
 // Listings served to the walk through its listing calls for the fake's
-// lifetime, for folders whose paths are too long for Wine's ANSI calls; any
-// other folder cannot be listed.
+// lifetime, for what Wine cannot list: paths too long for its ANSI calls, and
+// entries without a short name. Any other folder cannot be listed.
 class FakeListing {
 public:
     using Entries = std::vector<WIN32_FIND_DATAA>;
@@ -325,6 +326,90 @@ TEST_F(Walk, AnEntryThatDoesNotFitEndsTheWalkOfItsFolderOnly) {
     EXPECT_EQ(expected, capture.lines());
     // The entry before it, and the parent's next entry.
     EXPECT_EQ(2u, runCounters.filesScanned);
+}
+
+// Listed names that no ANSI path can open, of entries without a short name.
+TEST_F(Walk, EntriesNoNameReachesAreReportedAndNotCounted) {
+    const std::string folder = "C:\\unreachable";
+    FakeListing listing({{folder,
+                          {listedEntry("??.bin"), listedEntry("trail."), listedEntry("trail "),
+                           listedEntry("??", FILE_ATTRIBUTE_DIRECTORY), listedEntry("ok.bin")}}});
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), folder.c_str());
+    const std::vector<std::string> expected = {
+        "The file \"" + folder + "\\??.bin\" could not be scanned.",
+        "The file \"" + folder + "\\trail.\" could not be scanned.",
+        "The file \"" + folder + "\\trail \" could not be scanned.",
+        "The folder \"" + folder + "\\??\" was not scanned.",
+    };
+    EXPECT_EQ(expected, capture.lines());
+    EXPECT_EQ(1u, runCounters.filesScanned);
+}
+
+std::string ansiOf(const std::wstring& text) {
+    char ansi[MAX_PATH] = {};
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+    return ansi;
+}
+
+// The ANSI listing shows characters outside the code page as "?" or as
+// look-alikes, and the path rules strip a trailing dot or blank: such files are
+// examined and deleted through their short names, which the log names.
+TEST_F(Walk, FilesTheListedNameCannotOpenAreReachedByTheirShortNames) {
+    TempFolder temp;
+    const std::wstring root(temp.path().begin(), temp.path().end());
+    const std::wstring cyrillicFolder = L"\x043f\x0430\x043f\x043a\x0430";
+    struct Case {
+        const char* note;
+        std::wstring folder;  // under the root; "" for the root itself
+        std::wstring name;
+        bool infected;
+        bool byShortName;
+    };
+    const Case cases[] = {
+        {"trailing dot", L"", L"trail.", true, true},
+        {"trailing blank", L"", L"trail ", true, true},
+        {"Cyrillic, listed as question marks", L"", L"\x0432\x0438\x0440\x0443\x0441.bin", true,
+         true},
+        {"Chinese, listed as question marks", L"", L"\x75c5\x6bd2.bin", true, true},
+        {"listed with look-alikes that name the next file", L"", L"za\x017c\x00f3\x0142\x0107.bin",
+         true, true},
+        {"the file the look-alikes name", L"", L"zaz\x00f3lc.bin", false, false},
+        {"in the code page", L"", L"caf\x00e9.bin", true, false},
+        {"in a folder with a Cyrillic name", cyrillicFolder, L"inside.bin", true, false},
+    };
+    auto folderOf = [&](const Case& c) {
+        return c.folder.empty() ? root : root + L"\\" + c.folder;
+    };
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + root + L"\\" + cyrillicFolder).c_str(), nullptr));
+    for (const Case& c : cases)
+        ASSERT_TRUE(writeFileWide(folderOf(c) + L"\\" + c.name,
+                                  c.infected ? infectedSmallBytes() : std::string(1000, 'c')))
+            << c.note;
+    // The paths that reach the files, taken before the walk removes them.
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        if (!c.infected) continue;
+        std::string folder =
+            c.folder.empty() ? temp.path() : temp.path() + "\\" + shortNameOf(root, c.folder);
+        std::string name = c.byShortName ? shortNameOf(folderOf(c), c.name) : ansiOf(c.name);
+        expected.push_back("The tool has deleted the viral file \"" + folder + "\\" + name + "\".");
+    }
+
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), temp.path().c_str());
+    std::vector<std::string> lines = capture.lines();
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, lines);
+    EXPECT_EQ(std::size(cases), runCounters.filesScanned);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const std::wstring path = folderOf(c) + L"\\" + c.name;
+        EXPECT_EQ(!c.infected, fileExistsWide(path));
+        DeleteFileW((L"\\\\?\\" + path).c_str());
+    }
+    RemoveDirectoryW((L"\\\\?\\" + root + L"\\" + cyrillicFolder).c_str());
 }
 
 // The dialog's Cancel handler runs inside the walk's message dispatch; this one
