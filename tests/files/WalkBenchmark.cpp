@@ -2,10 +2,12 @@
 // walk's time per file with that of a minimal walker that only lists, opens and
 // reads the three signature windows of each file. After the first size it runs
 // remedex.exe silently over drive C: (the tree and a few sparse files of several
-// gigabytes) and reports its peak private memory.
+// gigabytes) and reports its peak private memory. The ratio is that of the two
+// times per file; the median is that of the folders' own ratios.
 // Usage: walk_benchmark.exe [--walk-only] [files ...]  (--walk-only: no tool run)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -107,27 +109,45 @@ struct Pass {
     unsigned files = 0;
 };
 
+struct Comparison {
+    Pass minimal;
+    Pass walk;
+    double medianRatio = 0;  // of the folders' own ratios
+};
+
 // Both walkers take turns folder by folder, each going first in every other
 // folder, so that the load of a shared machine and a warmer second visit fall
-// on both alike.
-void timeBothWalkers(int folders, Pass& minimal, Pass& walk) {
+// on both alike. The median of the folders' ratios is the figure least moved
+// by a burst of load during one folder.
+Comparison compareWalkers(int folders) {
+    Comparison result;
+    std::vector<double> ratios;
     for (int f = 0; f < folders; ++f) {
         char folder[64];
         snprintf(folder, sizeof folder, "%s\\d%04d", kTree, f);
+        Pass minimal, walk;
         for (int turn = 0; turn < 2; ++turn) {
             LARGE_INTEGER start;
             QueryPerformanceCounter(&start);
             if ((turn == 0) == (f % 2 == 0)) {
-                minimal.files += minimalWalk(folder);
-                minimal.seconds += secondsSince(start);
+                minimal.files = minimalWalk(folder);
+                minimal.seconds = secondsSince(start);
             } else {
                 runCounters = {};
                 scanFolder(WalkSettings{0, nullptr, 0, nullptr}, folder);
-                walk.seconds += secondsSince(start);
-                walk.files += runCounters.filesScanned;
+                walk.seconds = secondsSince(start);
+                walk.files = runCounters.filesScanned;
             }
         }
+        result.minimal.seconds += minimal.seconds;
+        result.minimal.files += minimal.files;
+        result.walk.seconds += walk.seconds;
+        result.walk.files += walk.files;
+        ratios.push_back(walk.seconds / minimal.seconds);
     }
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    result.medianRatio = ratios[ratios.size() / 2];
+    return result;
 }
 
 // Committed private memory of a process, as Windows counts its private bytes.
@@ -192,18 +212,20 @@ int main(int argc, char** argv) {
     CreateDirectoryA(kRoot, nullptr);
     CreateDirectoryA(kTree, nullptr);
     plantGiants();
-    std::printf("%8s %12s %12s %8s\n", "files", "minimal us", "walk us", "ratio");
+    std::printf("%8s %12s %12s %8s %8s\n", "files", "minimal us", "walk us", "ratio", "median");
     int built = 0;
     for (int files : sizes) {
         growTree(built, files);
         built = files;
-        Pass minimal, walk;
-        timeBothWalkers((files + kFilesPerFolder - 1) / kFilesPerFolder, minimal, walk);
-        if (minimal.files != walk.files)
-            std::printf("the walkers saw %u and %u files\n", minimal.files, walk.files);
-        std::printf("%8u %12.1f %12.1f %8.2f\n", walk.files, minimal.seconds * 1e6 / minimal.files,
-                    walk.seconds * 1e6 / walk.files,
-                    (walk.seconds / walk.files) / (minimal.seconds / minimal.files));
+        // The emulator's translations and the caches warm up on one folder first.
+        compareWalkers(1);
+        Comparison c = compareWalkers((files + kFilesPerFolder - 1) / kFilesPerFolder);
+        if (c.minimal.files != c.walk.files)
+            std::printf("the walkers saw %u and %u files\n", c.minimal.files, c.walk.files);
+        double minimalPerFile = c.minimal.seconds / c.minimal.files;
+        double walkPerFile = c.walk.seconds / c.walk.files;
+        std::printf("%8u %12.1f %12.1f %8.2f %8.2f\n", c.walk.files, minimalPerFile * 1e6,
+                    walkPerFile * 1e6, walkPerFile / minimalPerFile, c.medianRatio);
         std::fflush(stdout);
         // Memory does not grow with the tree: once, over the smallest.
         if (withTool && files == sizes.front()) measureToolMemory();
