@@ -31,17 +31,29 @@ bool isDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-// A file with none of read-only, hidden and system can be opened and deleted as
-// it is, and would end with the same attributes: both attribute writes are skipped.
-struct AttributeGuard {
-    explicit AttributeGuard(const char* path, DWORD listed) : path_(path), listed_(listed) {
-        if (listed_ & kAttributesThatBlock) SetFileAttributesA(path_, FILE_ATTRIBUTE_NORMAL);
+// Read-only, hidden and system stand in the way of writing and deleting, not of
+// reading: they are cleared only before a stage that may change the file, and
+// put back when they were cleared and the file stays.
+class AttributeGuard {
+public:
+    AttributeGuard(const char* path, DWORD listed)
+        : path_(path), listed_(listed), blocking_((listed & kAttributesThatBlock) != 0) {}
+
+    void clear() {
+        if (blocking_ && !cleared_) SetFileAttributesA(path_, FILE_ATTRIBUTE_NORMAL);
+        cleared_ = true;
     }
+    // The deletion clears them itself.
+    void clearedByDeletion() { cleared_ = true; }
     void putBack() const {
-        if (listed_ & kAttributesThatBlock) SetFileAttributesA(path_, listed_);
+        if (blocking_ && cleared_) SetFileAttributesA(path_, listed_);
     }
+
+private:
     const char* path_;
     DWORD listed_;
+    bool blocking_;
+    bool cleared_ = false;
 };
 
 // The engine's verdict; true when the file is gone or scheduled to go.
@@ -78,15 +90,34 @@ bool engineStage(const char* path) {
     }
 }
 
-void examineFile(const char* path, DWORD listedAttributes) {
+uint64_t listedSize(const WIN32_FIND_DATAA& entry) {
+    return (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+}
+
+void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
     setStatus(path);
     ++runCounters.filesScanned;
-    AttributeGuard attributes(path, listedAttributes);
+    // The listing's size alone settles a file too small for every signature that
+    // no repair record can apply to: it is examined without being opened.
+    uint64_t size = listedSize(entry);
+    bool repairable = repairMayApply(path, size);
+    if (!walkEngine && !repairable && !signaturesMayMatch(size)) return;
+
+    AttributeGuard attributes(path, entry.dwFileAttributes);
+    if (walkEngine) attributes.clear();
     if (engineStage(path)) return;
-    if (repairBySignature(path) != 0 || !matchFileSignatures(path)) {
+    if (repairable) {
+        attributes.clear();
+        if (repairBySignature(path) != 0) {
+            attributes.putBack();
+            return;
+        }
+    }
+    if (!matchFileSignatures(path)) {
         attributes.putBack();
         return;
     }
+    attributes.clearedByDeletion();
     switch (deleteWithRebootFallback(path)) {
         case 0:
             logMessage("The tool could not delete the viral file \"%s\".", path);
@@ -117,8 +148,11 @@ void dispatchOneMessage(HWND dialog) {
     DispatchMessageA(&message);
 }
 
+// An exclusion that names nothing would be a prefix of every folder and switch
+// the whole scan off: it excludes nothing.
 bool excluded(const WalkSettings& settings, const char* folderPath) {
-    if (!settings.excludeGiven || !settings.excludePath) return false;
+    if (!settings.excludeGiven || !settings.excludePath || settings.excludePath[0] == '\0')
+        return false;
     size_t length = std::strlen(settings.excludePath);
     return _strnicmp(folderPath, settings.excludePath, length) == 0;
 }
@@ -138,7 +172,58 @@ void walkDrives(const WalkSettings& settings) {
     }
 }
 
+struct ListingTraits {
+    using Type = HANDLE;
+    static Type empty() { return INVALID_HANDLE_VALUE; }
+    static void close(Type h) { walkListing::FindClose(h); }
+};
+using UniqueListing = UniqueResource<ListingTraits>;
+
+bool usableShortName(const WIN32_FIND_DATAA& entry) {
+    return entry.cAlternateFileName[0] != '\0' && !std::strchr(entry.cAlternateFileName, '?');
+}
+
+bool holdsNonAscii(const char* name) {
+    for (; *name; ++name) {
+        if (static_cast<unsigned char>(*name) >= 0x80) return true;
+    }
+    return false;
+}
+
+// A name outside plain ASCII may hold look-alikes of the real characters (a "Z"
+// with a dot above listed as "Z"), and then opens another file or none. The
+// listed name reaches the entry when the file it names has the entry's own
+// short name.
+bool listedNameReaches(const char* folderPath, const WIN32_FIND_DATAA& entry) {
+    char path[kJoinedPathRoom];
+    snprintf(path, sizeof path, "%s\\%s", folderPath, entry.cFileName);
+    WIN32_FIND_DATAA found;
+    UniqueListing probe(walkListing::FindFirstFileA(path, &found));
+    return probe && lstrcmpiA(found.cAlternateFileName, entry.cAlternateFileName) == 0;
+}
+
+// The name by which a path reaches the entry, or null when none does. The
+// listing gives ANSI names: a character outside the code page is listed as "?",
+// and the path rules strip a trailing dot or blank, so such a listed name opens
+// no file or another one. The short name reaches the entry itself.
+const char* reachingName(const char* folderPath, const WIN32_FIND_DATAA& entry) {
+    const char* name = entry.cFileName;
+    size_t length = std::strlen(name);
+    if (length == 0) return nullptr;
+    if (isDotEntry(name)) return name;
+    bool unreachable = std::strchr(name, '?') || name[length - 1] == '.' || name[length - 1] == ' ';
+    if (!unreachable && !holdsNonAscii(name)) return name;
+    if (!unreachable && listedNameReaches(folderPath, entry)) return name;
+    return usableShortName(entry) ? entry.cAlternateFileName : nullptr;
+}
+
 }  // namespace
+
+namespace walkListing {
+decltype(&::FindFirstFileA) FindFirstFileA = ::FindFirstFileA;
+decltype(&::FindNextFileA) FindNextFileA = ::FindNextFileA;
+decltype(&::FindClose) FindClose = ::FindClose;
+}  // namespace walkListing
 
 void scanFolder(const WalkSettings& settings, const char* folderPath) {
     if (!folderPath || runCounters.scanCancelled) return;
@@ -151,7 +236,7 @@ void scanFolder(const WalkSettings& settings, const char* folderPath) {
     char path[kJoinedPathRoom + 4];
     snprintf(path, sizeof path, "%s\\%s", folderPath, "*.*");
     WIN32_FIND_DATAA entry;
-    UniqueFind listing(FindFirstFileA(path, &entry));
+    UniqueListing listing(walkListing::FindFirstFileA(path, &entry));
     if (!listing) {
         logMessage("The folder \"%s\" was not scanned.", folderPath);
         return;
@@ -162,14 +247,20 @@ void scanFolder(const WalkSettings& settings, const char* folderPath) {
                        entry.cFileName, folderPath);
             return;
         }
-        snprintf(path, sizeof path, "%s\\%s", folderPath, entry.cFileName);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!isDotEntry(entry.cFileName)) scanFolder(settings, path);
+        const char* name = reachingName(folderPath, entry);
+        snprintf(path, sizeof path, "%s\\%s", folderPath, name ? name : entry.cFileName);
+        if (!name) {
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                logMessage("The folder \"%s\" was not scanned.", path);
+            else
+                logMessage("The file \"%s\" could not be scanned.", path);
+        } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!isDotEntry(name)) scanFolder(settings, path);
         } else {
-            examineFile(path, entry.dwFileAttributes);
+            examineFile(path, entry);
         }
         dispatchOneMessage(settings.dialog);
-    } while (FindNextFileA(listing.get(), &entry) && !runCounters.scanCancelled);
+    } while (walkListing::FindNextFileA(listing.get(), &entry) && !runCounters.scanCancelled);
 }
 
 void scanDrives(const WalkSettings& settings) {

@@ -4,7 +4,7 @@
 // What the main dialog decides about the walk.
 struct WalkSettings {
     int excludeGiven;
-    const char* excludePath;  // folders whose path begins with it are skipped
+    const char* excludePath;  // folders whose path begins with it are skipped; empty: none
     int scanMappedDrives;     // exactly 1: mapped network drives are walked too
     HWND dialog;              // receives its dialog messages during the walk; may be null
 };
@@ -15,3 +15,11 @@ void scanDrives(const WalkSettings& settings);
 
 // Walks one folder (no trailing backslash; a drive as "C:") and its subfolders.
 void scanFolder(const WalkSettings& settings, const char* folderPath);
+
+// The listing calls of the walk. Tests bind them to listings of their own, for
+// folders that Wine's ANSI calls cannot list.
+namespace walkListing {
+extern decltype(&::FindFirstFileA) FindFirstFileA;
+extern decltype(&::FindNextFileA) FindNextFileA;
+extern decltype(&::FindClose) FindClose;
+}  // namespace walkListing

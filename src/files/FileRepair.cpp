@@ -49,6 +49,14 @@ bool writeRepairedCopy(const char* temporary, const uint8_t* bytes, uint32_t siz
     return true;
 }
 
+// A record with a suffix applies only to paths that end in it, ignoring case.
+bool suffixFits(const FileRepair& record, const char* path, size_t pathLength) {
+    if (!record.suffix) return true;
+    size_t suffixLength = std::strlen(record.suffix);
+    return pathLength >= suffixLength &&
+           lstrcmpiA(path + pathLength - suffixLength, record.suffix) == 0;
+}
+
 }  // namespace
 
 int repairOccurrence(const char* path, uint8_t index) {
@@ -99,12 +107,7 @@ int repairBySignature(const char* path) {
     size_t pathLength = std::strlen(path);
     for (int index = 0; index < 256 && records[index].startLength != 0; ++index) {
         const FileRepair& record = records[index];
-        if (record.suffix) {
-            size_t suffixLength = std::strlen(record.suffix);
-            if (pathLength < suffixLength ||
-                lstrcmpiA(path + pathLength - suffixLength, record.suffix) != 0)
-                continue;
-        }
+        if (!suffixFits(record, path, pathLength)) continue;
         int calls = 0;
         int result;
         do {
@@ -140,4 +143,15 @@ int repairBySignature(const char* path) {
         }
     }
     return kRepairNotApplicable;
+}
+
+bool repairMayApply(const char* path, uint64_t size) {
+    const FileRepair* records = profile().fileRepairs;
+    if (!records) return false;
+    size_t pathLength = std::strlen(path);
+    for (int index = 0; index < 256 && records[index].startLength != 0; ++index) {
+        if (records[index].startLength <= size && suffixFits(records[index], path, pathLength))
+            return true;
+    }
+    return false;
 }

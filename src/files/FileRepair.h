@@ -15,3 +15,7 @@ int repairOccurrence(const char* path, uint8_t index);
 // Applies the profile's repair records to the file; a failed repair hands the file
 // to deletion. Logs and counts its outcome.
 int repairBySignature(const char* path);
+
+// False when no repair record can apply to a file of this path and size: none
+// fits the path's ending, or every start pattern is longer than the file.
+bool repairMayApply(const char* path, uint64_t size);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstring>
 
 #include "platform/UniqueHandle.h"
@@ -14,45 +13,57 @@ namespace {
 
 constexpr size_t kMaxScannablePath = 259;
 
-DWORD granularity;  // asked once, on first use
-
-DWORD allocationGranularity() {
-    if (granularity == 0) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        granularity = info.dwAllocationGranularity;
-    }
-    return granularity;
-}
-
-// Only the window an entry names is mapped, so a file too large for the address
-// space is examined all the same, with the result a whole-file view would give.
-class WindowedFile {
+// The windows are read into one small buffer rather than mapped: a mapping
+// costs a section, a view and their release for every file, and reading keeps
+// memory bounded whatever the file's size.
+class WindowReader {
 public:
-    WindowedFile(HANDLE mapping, uint64_t size) : mapping_(mapping), size_(size) {}
-
-    // The `length` bytes at `start`, or null when they cannot be mapped.
-    const uint8_t* window(uint64_t start, uint32_t length) {
-        uint64_t base = start - start % allocationGranularity();
-        uint64_t viewLength = start - base + length;
-        view_.reset(MapViewOfFile(mapping_, FILE_MAP_READ, static_cast<DWORD>(base >> 32),
-                                  static_cast<DWORD>(base), static_cast<SIZE_T>(viewLength)));
-        if (!view_) return nullptr;
-        return static_cast<const uint8_t*>(view_.get()) + (start - base);
-    }
+    WindowReader(HANDLE file, uint64_t size) : file_(file), size_(size) {}
 
     uint64_t size() const { return size_; }
 
+    // The `length` bytes at `start` (at most kSignatureReadRoom), or null when
+    // fewer can be read.
+    const uint8_t* read(uint64_t start, uint32_t length) {
+        // The file pointer places the read: the 95 family reads files only
+        // there, and a position passed with the read costs Wine a server request.
+        LONG high = static_cast<LONG>(start >> 32);
+        if (SetFilePointer(file_, static_cast<LONG>(start), &high, FILE_BEGIN) ==
+                INVALID_SET_FILE_POINTER &&
+            GetLastError() != NO_ERROR)
+            return nullptr;
+        DWORD got = 0;
+        if (!ReadFile(file_, buffer_, length, &got, nullptr) || got != length) return nullptr;
+        return buffer_;
+    }
+
 private:
-    HANDLE mapping_;
+    HANDLE file_;
     uint64_t size_;
-    UniqueView view_;
+    uint8_t buffer_[kSignatureReadRoom];
 };
+
+// True when the pattern lies wholly inside the `length` bytes at `start`. The
+// parts overlap by the pattern's length less one, so a match that crosses from
+// one part into the next is whole in the later one.
+bool searchWindow(WindowReader& file, uint64_t start, uint32_t length,
+                  const FileSignatureEntry& entry) {
+    const uint32_t step = kSignatureReadRoom - (entry.patternLength - 1);
+    for (uint32_t done = 0;; done += step) {
+        uint32_t part = length - done < kSignatureReadRoom ? length - done : kSignatureReadRoom;
+        const uint8_t* bytes = file.read(start + done, part);
+        if (!bytes) return false;
+        if (findPattern(bytes, entry.pattern, part, entry.patternLength)) return true;
+        if (done + part == length) return false;
+    }
+}
 
 enum class EntryResult { Matched, Failed, EndOfGroup };
 
-EntryResult matchEntry(WindowedFile& file, const FileSignatureEntry& entry) {
+EntryResult matchEntry(WindowReader& file, const FileSignatureEntry& entry) {
     if (entry.patternLength == 0 || entry.windowLength == 0) return EntryResult::EndOfGroup;
+    // A stored pattern never outgrows its room.
+    if (entry.patternLength > kPatternRoom) return EntryResult::Failed;
     uint64_t size = file.size();
     if (entry.offset > size) return EntryResult::Failed;
     uint64_t start = entry.fromStart ? entry.offset : size - entry.offset;
@@ -61,15 +72,17 @@ EntryResult matchEntry(WindowedFile& file, const FileSignatureEntry& entry) {
     if (start >= size || entry.patternLength > available) return EntryResult::Failed;
 
     uint32_t length = static_cast<uint32_t>(available);
-    const uint8_t* bytes = file.window(start, length);
-    if (!bytes) return EntryResult::Failed;
-    bool matched = entry.patternLength == length
-                       ? comparePattern(bytes, entry.pattern, length)
-                       : findPattern(bytes, entry.pattern, length, entry.patternLength) != nullptr;
+    bool matched;
+    if (entry.patternLength == length) {
+        const uint8_t* bytes = file.read(start, length);
+        matched = bytes && comparePattern(bytes, entry.pattern, length);
+    } else {
+        matched = searchWindow(file, start, length, entry);
+    }
     return matched ? EntryResult::Matched : EntryResult::Failed;
 }
 
-bool matchGroup(WindowedFile& file, const FileSignatureGroup& group, uint8_t entriesPerGroup) {
+bool matchGroup(WindowReader& file, const FileSignatureGroup& group, uint8_t entriesPerGroup) {
     if (file.size() < group.minFileSize) return false;
     bool anyMatched = false;
     for (uint8_t i = 0; i < entriesPerGroup; ++i) {
@@ -86,16 +99,15 @@ bool matchGroup(WindowedFile& file, const FileSignatureGroup& group, uint8_t ent
     return anyMatched;
 }
 
-// A file smaller than every group's minimum is tested against none of them, so
-// it needs no mapping: the answer is the same, without the mapping's cost.
-bool anyGroupApplies(const FileSignatures& signatures, uint64_t size) {
+}  // namespace
+
+bool signaturesMayMatch(uint64_t size) {
+    const FileSignatures& signatures = profile().fileSignatures;
     for (uint8_t g = 0; g < signatures.groupCount; ++g) {
         if (size >= signatures.groups[g].minFileSize) return true;
     }
     return false;
 }
-
-}  // namespace
 
 bool matchFileSignatures(const char* path) {
     if (std::strlen(path) > kMaxScannablePath) {
@@ -109,14 +121,13 @@ bool matchFileSignatures(const char* path) {
     DWORD low = GetFileSize(file.get(), &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
     uint64_t size = (static_cast<uint64_t>(high) << 32) | low;
-    const FileSignatures& signatures = profile().fileSignatures;
-    if (!anyGroupApplies(signatures, size)) return false;
-    UniqueHandle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return false;
+    // A file too small for every group needs no read: no group tests it.
+    if (!signaturesMayMatch(size)) return false;
 
-    WindowedFile windowed(mapping.get(), size);
+    WindowReader reader(file.get(), size);
+    const FileSignatures& signatures = profile().fileSignatures;
     for (uint8_t g = 0; g < signatures.groupCount; ++g) {
-        if (matchGroup(windowed, signatures.groups[g], signatures.entriesPerGroup)) return true;
+        if (matchGroup(reader, signatures.groups[g], signatures.entriesPerGroup)) return true;
     }
     return false;
 }

@@ -61,21 +61,23 @@ TEST(LabDots, Plant) {
     ASSERT_TRUE(writeInfectedSmall("C:\\lab\\dots\\beside.bin"));
 }
 
-// Wine cannot list "C:\lab\dots\...\*.*" (its path rules fold the dots away),
-// so the folder is entered and reported as not scanned rather than skipped.
+// The path rules fold the dots of "C:\lab\dots\...\*.*" away, so the folder is
+// entered through its short name, and the infected file in it is found there.
 TEST(LabDots, AThreeDotFolderIsEnteredAndTheDotEntriesAreNot) {
     runCounters = {};
+    const std::string shortName = shortNameOf(L"C:\\lab\\dots", L"...");
+    ASSERT_FALSE(shortName.empty());
     LogCapture capture;
     scanFolder(WalkSettings{0, nullptr, 0, nullptr}, "C:\\lab\\dots");
     std::vector<std::string> lines = capture.lines();
     std::sort(lines.begin(), lines.end());
     const std::vector<std::string> expected = {
-        "The folder \"C:\\lab\\dots\\...\" was not scanned.",
+        "The tool has deleted the viral file \"C:\\lab\\dots\\" + shortName + "\\inside.bin\".",
         "The tool has deleted the viral file \"C:\\lab\\dots\\beside.bin\".",
     };
     EXPECT_EQ(expected, lines);
     // "." and ".." would have walked the folder again and its parent.
-    EXPECT_EQ(1u, runCounters.filesScanned);
+    EXPECT_EQ(2u, runCounters.filesScanned);
 }
 
 }  // namespace

@@ -24,19 +24,51 @@ std::string plainBodyPattern() {
     return plainPattern(entry.pattern, entry.patternLength);
 }
 
-bool writeInfected(const std::string& path, uint32_t size, const std::string& pattern,
-                   uint32_t at) {
+std::string infectedBytes(uint32_t size, const std::string& pattern, uint32_t at) {
     std::string bytes(size, '\0');
     bytes.replace(at, pattern.size(), pattern);
     bytes.resize(size);
-    return writeFile(path, bytes);
+    return bytes;
 }
 
-bool writeInfectedSmall(const std::string& path) {
-    return writeInfected(path, 1000, plainBodyPattern(), 1);
+bool writeInfected(const std::string& path, uint32_t size, const std::string& pattern,
+                   uint32_t at) {
+    return writeFile(path, infectedBytes(size, pattern, at));
+}
+
+std::string infectedSmallBytes() { return infectedBytes(1000, plainBodyPattern(), 1); }
+
+bool writeInfectedSmall(const std::string& path) { return writeFile(path, infectedSmallBytes()); }
+
+bool writeFileWide(const std::wstring& path, const std::string& bytes) {
+    UniqueFile file(CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file &&
+           WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) &&
+           written == bytes.size();
+}
+
+bool fileExistsWide(const std::wstring& path) {
+    return GetFileAttributesW((L"\\\\?\\" + path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 DWORD attributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+std::string shortNameOf(const std::wstring& folder, const std::wstring& name) {
+    WIN32_FIND_DATAW entry;
+    UniqueFind listing(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!listing) return "";
+    do {
+        if (name == entry.cFileName) {
+            // Short names are plain ASCII.
+            std::wstring shortName = entry.cAlternateFileName;
+            return std::string(shortName.begin(), shortName.end());
+        }
+    } while (FindNextFileW(listing.get(), &entry));
+    return "";
+}
 
 HeldFile::HeldFile(const std::string& path, const char* sharing) {
     if (!holder_.start("\"" + labProgram("file_holder.exe") + "\" " + sharing + " \"" + path +

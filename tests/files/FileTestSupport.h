@@ -16,12 +16,20 @@ std::string plainPattern(const uint8_t* stored, uint32_t length);
 std::string plainFilePattern();  // groups 1 and 2, 64 bytes
 std::string plainBodyPattern();  // group 3, 105 bytes
 
-// A file of `size` zero bytes with `pattern` at `at` (when not empty).
+// `size` zero bytes with `pattern` at `at` (when not empty).
+std::string infectedBytes(uint32_t size, const std::string& pattern = "", uint32_t at = 0);
 bool writeInfected(const std::string& path, uint32_t size, const std::string& pattern = "",
                    uint32_t at = 0);
 // A file that group 3 finds (1000 bytes, the body pattern at 1).
+std::string infectedSmallBytes();
 bool writeInfectedSmall(const std::string& path);
+
+// Files named in UTF-16, through the "\\?\" form that keeps a trailing dot or blank.
+bool writeFileWide(const std::wstring& path, const std::string& bytes);
+bool fileExistsWide(const std::wstring& path);
 DWORD attributesOf(const std::string& path);
+// The short name the listing gives the entry `name` of `folder`, or "".
+std::string shortNameOf(const std::wstring& folder, const std::wstring& name);
 
 // Another process holding the file open until destruction: "none" reading and
 // writing, sharing nothing; "read" reading, sharing reading; "write" reading and

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "files/DriveWalk.h"
 #include "files/FileRepair.h"
 #include "files/FileTestSupport.h"
 #include "profile/Patterns.h"
@@ -157,6 +158,43 @@ TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("The file \"" + path + "\" has been deleted since it cannot be repaired.", lines[0]);
+}
+
+// The walk opens a file too small for every signature when a record may apply;
+// a read-only file is made writable for the repair and read-only again after,
+// and a name the listing cannot give is repaired through its short name.
+TEST_F(Repair, TheWalkRepairsSmallReadOnlyFilesThroughTheNameThatReachesThem) {
+    struct Case {
+        const char* note;
+        std::wstring name;
+    };
+    const Case cases[] = {
+        {"listed as it is", L"plain.bin"},
+        {"listed as question marks", L"\x0432\x0438\x0440\x0443\x0441.bin"},
+    };
+    TempFolder folder;
+    const std::wstring root(folder.path().begin(), folder.path().end());
+    RepairProfile profile(nullptr, "[[BEGIN", "", "++");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        runCounters = {};
+        const std::wstring path = L"\\\\?\\" + root + L"\\" + c.name;
+        ASSERT_TRUE(writeFileWide(root + L"\\" + c.name, "x[[BEGINy"));
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        std::string name = shortNameOf(root, c.name);
+        if (name.empty()) name = std::string(c.name.begin(), c.name.end());
+        const std::string reaching = folder.file(name);
+        LogCapture capture;
+        scanFolder(WalkSettings{0, nullptr, 0, nullptr}, folder.path().c_str());
+        const std::vector<std::string> expected = {"The tool has repaired the file \"" + reaching +
+                                                   "\"."};
+        EXPECT_EQ(expected, capture.lines());
+        EXPECT_EQ("x++y", readFile(reaching));
+        EXPECT_EQ(DWORD{FILE_ATTRIBUTE_READONLY}, attributesOf(reaching) & FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(1u, runCounters.filesRepaired);
+        SetFileAttributesA(reaching.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(reaching.c_str());
+    }
 }
 
 }  // namespace

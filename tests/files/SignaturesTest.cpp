@@ -147,9 +147,9 @@ TEST_F(Signatures, GroupsOfSeveralEntries) {
     }
 }
 
-// A 32-bit process cannot map files of several gigabytes whole; the windows
-// the entries name are examined all the same. The files are sparse.
-TEST_F(Signatures, FilesTooLargeToMapWholeAreExamined) {
+// Windows beyond 4 GB are reached with the high part of the position. The
+// files are sparse.
+TEST_F(Signatures, FilesOfSeveralGigabytesAreExamined) {
     struct Case {
         const char* name;
         uint64_t size;
@@ -191,6 +191,47 @@ TEST_F(Signatures, FilesTooLargeToMapWholeAreExamined) {
         profile->fileSignatures = {1, 1, &group};
         EXPECT_EQ(c.matches, matchFileSignatures(path.c_str()));
         DeleteFileA(path.c_str());
+    }
+}
+
+// A window longer than one read is read in parts that overlap by the pattern's
+// length less one: a match across two parts, and one at the window's last
+// position, are found; nothing outside the window is.
+TEST_F(Signatures, WindowsLongerThanOneReadAreSearchedAcrossReads) {
+    const uint32_t windowStart = 100;
+    const uint32_t windowLength = 3 * kSignatureReadRoom;
+    const std::string pattern = plainFilePattern();
+    const int64_t read = kSignatureReadRoom;
+    const int64_t length = static_cast<int64_t>(pattern.size());
+    const int64_t last = windowLength - length;
+    struct Case {
+        const char* name;
+        int64_t at;  // from the window's start
+        bool matches;
+    };
+    const Case cases[] = {
+        {"last position wholly in the first read", read - length, true},
+        {"across the first read's end by one byte", read - length + 1, true},
+        {"starting at the first read's last byte", read - 1, true},
+        {"starting at the second read's first byte", read, true},
+        {"the window's last position", last, true},
+        {"one byte past the window", last + 1, false},
+        {"one byte before the window", -1, false},
+    };
+    ScopedProfile profile;
+    FileSignatureEntry entry = drevokProfile.fileSignatures.groups[0].entries[0];
+    entry.fromStart = 1;
+    entry.offset = windowStart;
+    entry.windowLength = windowLength;
+    FileSignatureGroup group = {0, &entry};
+    profile->fileSignatures = {1, 1, &group};
+    TempFolder folder;
+    std::string path = folder.file("long-window.bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeInfected(path, windowStart + windowLength + 100, pattern,
+                                  static_cast<uint32_t>(windowStart + c.at)));
+        EXPECT_EQ(c.matches, matchFileSignatures(path.c_str()));
     }
 }
 

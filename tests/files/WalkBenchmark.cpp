@@ -1,11 +1,17 @@
-// Not a test: builds a tree of files in the lab and compares the walk's speed
-// with a minimal walker that only lists, opens and reads the three signature
-// windows of each file. Usage: walk_benchmark.exe [files]
+// Not a test: grows a tree of files in the lab and compares, at each size, the
+// walk's time per file with that of a minimal walker that only lists, opens and
+// reads the three signature windows of each file. After the first size it runs
+// remedex.exe silently over drive C: (the tree and a few sparse files of several
+// gigabytes) and reports its peak private memory. The ratio is that of the two
+// times per file; the median is that of the folders' own ratios.
+// Usage: walk_benchmark.exe [--walk-only] [files ...]  (--walk-only: no tool run)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "files/DriveWalk.h"
 #include "platform/PlatformInfo.h"
@@ -15,24 +21,52 @@
 namespace {
 
 const char kRoot[] = "C:\\lab\\bench";
+const char kTree[] = "C:\\lab\\bench\\tree";
 constexpr int kFilesPerFolder = 100;
+// Only the start of each file holds data; the rest is a hole, so that 200,000
+// files fit on the lab's disk. Reads of a hole cost what reads of data cost.
+constexpr DWORD kWrittenBytes = 4096;
 
-void buildTree(int files) {
-    CreateDirectoryA(kRoot, nullptr);
-    std::string content(70000, 'b');
-    for (int i = 0; i < files; ++i) {
+bool setSize(HANDLE file, uint64_t size) {
+    LONG high = static_cast<LONG>(size >> 32);
+    if (SetFilePointer(file, static_cast<LONG>(size), &high, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
+        return false;
+    return SetEndOfFile(file) != 0;
+}
+
+// Files `from` to `to` - 1, with sizes spread over the three signature thresholds
+// and one in ten read-only.
+void growTree(int from, int to) {
+    static const std::string content(kWrittenBytes, 'b');
+    for (int i = from; i < to; ++i) {
         char folder[64];
-        snprintf(folder, sizeof folder, "%s\\d%03d", kRoot, i / kFilesPerFolder);
+        snprintf(folder, sizeof folder, "%s\\d%04d", kTree, i / kFilesPerFolder);
         if (i % kFilesPerFolder == 0) CreateDirectoryA(folder, nullptr);
         char path[96];
         snprintf(path, sizeof path, "%s\\f%03d.bin", folder, i % kFilesPerFolder);
         UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     i % 10 == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL,
                                     nullptr));
+        DWORD size = 600 + static_cast<DWORD>((i * 7919) % 69000);
         DWORD written = 0;
-        // Sizes spread over the three signature thresholds.
-        WriteFile(file.get(), content.data(), static_cast<DWORD>(600 + (i * 7919) % 69000),
-                  &written, nullptr);
+        WriteFile(file.get(), content.data(), size < kWrittenBytes ? size : kWrittenBytes, &written,
+                  nullptr);
+        setSize(file.get(), size);
+    }
+}
+
+void plantGiants() {
+    const std::string folder = std::string(kRoot) + "\\giants";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const uint64_t sizes[] = {3000000000ull, 5000000000ull, 8000000000ull};
+    for (uint64_t size : sizes) {
+        std::string path = folder + "\\" + std::to_string(size / 1000000000ull) + "gb.bin";
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file || !setSize(file.get(), size))
+            std::printf("could not make the sparse file %s\n", path.c_str());
     }
 }
 
@@ -63,29 +97,138 @@ unsigned minimalWalk(const std::string& folder) {
     return count;
 }
 
-double seconds(LARGE_INTEGER start, LARGE_INTEGER end, LARGE_INTEGER frequency) {
-    return static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
+double secondsSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - start.QuadPart) / frequency.QuadPart;
+}
+
+struct Pass {
+    double seconds = 0;
+    unsigned files = 0;
+};
+
+struct Comparison {
+    Pass minimal;
+    Pass walk;
+    double medianRatio = 0;  // of the folders' own ratios
+};
+
+// Both walkers take turns folder by folder, each going first in every other
+// folder, so that the load of a shared machine and a warmer second visit fall
+// on both alike. The median of the folders' ratios is the figure least moved
+// by a burst of load during one folder.
+Comparison compareWalkers(int folders) {
+    Comparison result;
+    std::vector<double> ratios;
+    for (int f = 0; f < folders; ++f) {
+        char folder[64];
+        snprintf(folder, sizeof folder, "%s\\d%04d", kTree, f);
+        Pass minimal, walk;
+        for (int turn = 0; turn < 2; ++turn) {
+            LARGE_INTEGER start;
+            QueryPerformanceCounter(&start);
+            if ((turn == 0) == (f % 2 == 0)) {
+                minimal.files = minimalWalk(folder);
+                minimal.seconds = secondsSince(start);
+            } else {
+                runCounters = {};
+                scanFolder(WalkSettings{0, nullptr, 0, nullptr}, folder);
+                walk.seconds = secondsSince(start);
+                walk.files = runCounters.filesScanned;
+            }
+        }
+        result.minimal.seconds += minimal.seconds;
+        result.minimal.files += minimal.files;
+        result.walk.seconds += walk.seconds;
+        result.walk.files += walk.files;
+        ratios.push_back(walk.seconds / minimal.seconds);
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    result.medianRatio = ratios[ratios.size() / 2];
+    return result;
+}
+
+// Committed private memory of a process, as Windows counts its private bytes.
+SIZE_T privateBytes(HANDLE process) {
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    const char* at = nullptr;
+    while (VirtualQueryEx(process, at, &region, sizeof region) == sizeof region) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return total;
+}
+
+void printExecutableSize() {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA("C:\\lab\\bin\\remedex.exe", GetFileExInfoStandard, &data))
+        std::printf("remedex.exe: %lu bytes\n", static_cast<unsigned long>(data.nFileSizeLow));
+}
+
+// The tool's own run over drive C:, its private memory sampled from outside.
+void measureToolMemory() {
+    char command[] =
+        "\"C:\\lab\\bin\\remedex.exe\" /S /NOVULNCHECK /NOSILENTREBOOT /LOG=C:\\lab\\bench.log";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &child)) {
+        std::printf("remedex.exe could not be started (%lu)\n", GetLastError());
+        return;
+    }
+    UniqueHandle process(child.hProcess), thread(child.hThread);
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    SIZE_T peak = 0, samples = 0;
+    while (WaitForSingleObject(process.get(), 20) == WAIT_TIMEOUT) {
+        SIZE_T now = privateBytes(process.get());
+        if (now > peak) peak = now;
+        ++samples;
+    }
+    std::printf("remedex.exe /S over C: took %.0f s; peak private memory %.2f MB (%lu samples)\n",
+                secondsSince(start), peak / 1048576.0, static_cast<unsigned long>(samples));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int files = argc > 1 ? std::atoi(argv[1]) : 50000;
+    std::vector<int> sizes;
+    bool withTool = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--walk-only")
+            withTool = false;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty()) sizes = {10000, 50000, 200000};
     identifyPlatform();
-    LARGE_INTEGER frequency, t0, t1, t2, t3;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&t0);
-    buildTree(files);
-    QueryPerformanceCounter(&t1);
-    std::printf("built %d files in %.1f s\n", files, seconds(t0, t1, frequency));
-    unsigned listed = minimalWalk(kRoot);
-    QueryPerformanceCounter(&t2);
-    scanFolder(WalkSettings{0, nullptr, 0, nullptr}, kRoot);
-    QueryPerformanceCounter(&t3);
-    double minimal = listed / seconds(t1, t2, frequency);
-    double walk = runCounters.filesScanned / seconds(t2, t3, frequency);
-    std::printf("minimal walker: %u files, %.0f files/s\n", listed, minimal);
-    std::printf("walk:           %u files, %.0f files/s\n", runCounters.filesScanned, walk);
-    std::printf("walk cost / minimal cost: %.2f\n", minimal / walk);
+    printExecutableSize();
+    CreateDirectoryA(kRoot, nullptr);
+    CreateDirectoryA(kTree, nullptr);
+    plantGiants();
+    std::printf("%8s %12s %12s %8s %8s\n", "files", "minimal us", "walk us", "ratio", "median");
+    int built = 0;
+    for (int files : sizes) {
+        growTree(built, files);
+        built = files;
+        // The emulator's translations and the caches warm up on one folder first.
+        compareWalkers(1);
+        Comparison c = compareWalkers((files + kFilesPerFolder - 1) / kFilesPerFolder);
+        if (c.minimal.files != c.walk.files)
+            std::printf("the walkers saw %u and %u files\n", c.minimal.files, c.walk.files);
+        double minimalPerFile = c.minimal.seconds / c.minimal.files;
+        double walkPerFile = c.walk.seconds / c.walk.files;
+        std::printf("%8u %12.1f %12.1f %8.2f %8.2f\n", c.walk.files, minimalPerFile * 1e6,
+                    walkPerFile * 1e6, walkPerFile / minimalPerFile, c.medianRatio);
+        std::fflush(stdout);
+        // Memory does not grow with the tree: once, over the smallest.
+        if (withTool && files == sizes.front()) measureToolMemory();
+    }
     return 0;
 }

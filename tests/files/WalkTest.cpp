@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "files/DriveWalk.h"
 #include "files/FileTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/SlotOverride.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
         const char* name;
         const char* exclude;  // after the tree's root; null: no exclusion
         std::vector<std::string> survivors;
+        bool afterRoot = true;  // false: the exclusion as it is
     };
     const std::vector<Case> cases = {
         {"no exclusion", nullptr, {}},
@@ -55,12 +59,13 @@ TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
          "\\",
          {"WINDOWS\\a.bin", "WINDOWS\\SYSTEM\\b.bin", "windows32\\c.bin", "other\\d.bin"}},
         {"a file is never excluded", "\\root.bin", {}},
+        {"an exclusion that names nothing excludes nothing", "", {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runCounters = {};
         InfectedTree tree(files);
-        std::string exclude = c.exclude ? tree.root() + c.exclude : std::string();
+        std::string exclude = c.exclude ? (c.afterRoot ? tree.root() : "") + c.exclude : "";
         LogCapture capture;
         scanFolder(settingsExcluding(c.exclude ? &exclude : nullptr), tree.root().c_str());
         for (const std::string& file : files) {
@@ -203,23 +208,208 @@ TEST_F(Walk, AFileHeldWithoutSharingIsNeitherNamedNorTouched) {
     EXPECT_EQ(0u, runCounters.rebootNeeded);
 }
 
-TEST_F(Walk, FoldersThatCannotBeWalkedAreLogged) {
+TEST_F(Walk, AFolderThatCannotBeListedIsLogged) {
+    const std::string folder = "C:\\lab\\no-such-folder";
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), folder.c_str());
+    const std::vector<std::string> expected = {"The folder \"" + folder + "\" was not scanned."};
+    EXPECT_EQ(expected, capture.lines());
+}
+
+// Listings served to the walk through its listing calls for the fake's
+// lifetime, for what Wine cannot list: paths too long for its ANSI calls, and
+// entries without a short name. Any other folder cannot be listed.
+class FakeListing {
+public:
+    using Entries = std::vector<WIN32_FIND_DATAA>;
+
+    explicit FakeListing(std::map<std::string, Entries> folders)
+        : folders_(std::move(folders)),
+          first_(walkListing::FindFirstFileA, findFirst),
+          next_(walkListing::FindNextFileA, findNext),
+          close_(walkListing::FindClose, findClose) {
+        active_ = this;
+    }
+    ~FakeListing() { active_ = nullptr; }
+    FakeListing(const FakeListing&) = delete;
+    FakeListing& operator=(const FakeListing&) = delete;
+
+    // The folders listed, in order.
+    const std::vector<std::string>& listed() const { return listed_; }
+
+private:
+    struct Cursor {
+        const Entries* entries;
+        size_t next;
+    };
+
+    static HANDLE WINAPI findFirst(LPCSTR pattern, LPWIN32_FIND_DATAA entry) {
+        const std::string suffix = "\\*.*";
+        std::string folder = pattern;
+        if (folder.size() > suffix.size() &&
+            folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            folder.resize(folder.size() - suffix.size());
+            auto found = active_->folders_.find(folder);
+            if (found != active_->folders_.end() && !found->second.empty()) {
+                active_->listed_.push_back(folder);
+                *entry = found->second[0];
+                return new Cursor{&found->second, 1};
+            }
+        }
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    static BOOL WINAPI findNext(HANDLE listing, LPWIN32_FIND_DATAA entry) {
+        Cursor* cursor = static_cast<Cursor*>(listing);
+        if (cursor->next == cursor->entries->size()) {
+            SetLastError(ERROR_NO_MORE_FILES);
+            return FALSE;
+        }
+        *entry = (*cursor->entries)[cursor->next++];
+        return TRUE;
+    }
+    static BOOL WINAPI findClose(HANDLE listing) {
+        delete static_cast<Cursor*>(listing);
+        return TRUE;
+    }
+
+    static inline FakeListing* active_ = nullptr;
+    std::map<std::string, Entries> folders_;
+    std::vector<std::string> listed_;
+    SlotOverride<decltype(&::FindFirstFileA)> first_;
+    SlotOverride<decltype(&::FindNextFileA)> next_;
+    SlotOverride<decltype(&::FindClose)> close_;
+};
+
+// An empty file (examined from its size alone), or a folder.
+WIN32_FIND_DATAA listedEntry(const std::string& name, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE) {
+    WIN32_FIND_DATAA entry = {};
+    entry.dwFileAttributes = attributes;
+    lstrcpynA(entry.cFileName, name.c_str(), MAX_PATH);
+    return entry;
+}
+
+// A folder of 516 characters is listed, though no entry of it fits; one of 517
+// is not listed at all.
+TEST_F(Walk, AFolderPathOf516CharactersIsListedALongerOneIsNot) {
+    for (size_t length : {516u, 517u}) {
+        SCOPED_TRACE(length);
+        const std::string folder = "C:\\" + std::string(length - 3, 'f');
+        FakeListing listing({{folder, {listedEntry("x")}}});
+        LogCapture capture;
+        scanFolder(settingsExcluding(nullptr), folder.c_str());
+        const bool listed = length == 516;
+        EXPECT_EQ(listed ? 1u : 0u, listing.listed().size());
+        const std::vector<std::string> expected = {
+            listed ? "The folder/file \"x\" in the folder \"" + folder + "\" was not scanned."
+                   : "The folder \"" + folder + "\" was not scanned."};
+        EXPECT_EQ(expected, capture.lines());
+        EXPECT_EQ(0u, runCounters.filesScanned);
+    }
+}
+
+// The folder is 400 characters long: an entry name of 116 fits, one of 117
+// ends that folder's walk, and the walk goes on in its parent.
+TEST_F(Walk, AnEntryThatDoesNotFitEndsTheWalkOfItsFolderOnly) {
+    const std::string parent = "C:\\" + std::string(297, 'p');
+    const std::string childName(99, 'd');
+    const std::string child = parent + "\\" + childName;
+    const std::string overlong(117, 'b');
+    FakeListing listing({
+        {parent, {listedEntry(childName, FILE_ATTRIBUTE_DIRECTORY), listedEntry("z.bin")}},
+        {child, {listedEntry(std::string(116, 'a')), listedEntry(overlong), listedEntry("c.bin")}},
+    });
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), parent.c_str());
+    const std::vector<std::string> expected = {
+        "The folder/file \"" + overlong + "\" in the folder \"" + child + "\" was not scanned."};
+    EXPECT_EQ(expected, capture.lines());
+    // The entry before it, and the parent's next entry.
+    EXPECT_EQ(2u, runCounters.filesScanned);
+}
+
+// Listed names that no ANSI path can open, of entries without a short name.
+TEST_F(Walk, EntriesNoNameReachesAreReportedAndNotCounted) {
+    const std::string folder = "C:\\unreachable";
+    FakeListing listing({{folder,
+                          {listedEntry("??.bin"), listedEntry("trail."), listedEntry("trail "),
+                           listedEntry("??", FILE_ATTRIBUTE_DIRECTORY), listedEntry("ok.bin")}}});
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), folder.c_str());
+    const std::vector<std::string> expected = {
+        "The file \"" + folder + "\\??.bin\" could not be scanned.",
+        "The file \"" + folder + "\\trail.\" could not be scanned.",
+        "The file \"" + folder + "\\trail \" could not be scanned.",
+        "The folder \"" + folder + "\\??\" was not scanned.",
+    };
+    EXPECT_EQ(expected, capture.lines());
+    EXPECT_EQ(1u, runCounters.filesScanned);
+}
+
+std::string ansiOf(const std::wstring& text) {
+    char ansi[MAX_PATH] = {};
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+    return ansi;
+}
+
+// The ANSI listing shows characters outside the code page as "?" or as
+// look-alikes, and the path rules strip a trailing dot or blank: such files are
+// examined and deleted through their short names, which the log names.
+TEST_F(Walk, FilesTheListedNameCannotOpenAreReachedByTheirShortNames) {
+    TempFolder temp;
+    const std::wstring root(temp.path().begin(), temp.path().end());
+    const std::wstring cyrillicFolder = L"\x043f\x0430\x043f\x043a\x0430";
     struct Case {
-        const char* name;
-        std::string folder;
+        const char* note;
+        std::wstring folder;  // under the root; "" for the root itself
+        std::wstring name;
+        bool infected;
+        bool byShortName;
     };
     const Case cases[] = {
-        {"517 characters", "C:\\" + std::string(514, 'f')},
-        {"missing", "C:\\lab\\no-such-folder"},
+        {"trailing dot", L"", L"trail.", true, true},
+        {"trailing blank", L"", L"trail ", true, true},
+        {"Cyrillic, listed as question marks", L"", L"\x0432\x0438\x0440\x0443\x0441.bin", true,
+         true},
+        {"Chinese, listed as question marks", L"", L"\x75c5\x6bd2.bin", true, true},
+        {"listed with look-alikes that name the next file", L"", L"za\x017c\x00f3\x0142\x0107.bin",
+         true, true},
+        {"the file the look-alikes name", L"", L"zaz\x00f3lc.bin", false, false},
+        {"in the code page", L"", L"caf\x00e9.bin", true, false},
+        {"in a folder with a Cyrillic name", cyrillicFolder, L"inside.bin", true, false},
     };
+    auto folderOf = [&](const Case& c) {
+        return c.folder.empty() ? root : root + L"\\" + c.folder;
+    };
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + root + L"\\" + cyrillicFolder).c_str(), nullptr));
+    for (const Case& c : cases)
+        ASSERT_TRUE(writeFileWide(folderOf(c) + L"\\" + c.name,
+                                  c.infected ? infectedSmallBytes() : std::string(1000, 'c')))
+            << c.note;
+    // The paths that reach the files, taken before the walk removes them.
+    std::vector<std::string> expected;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture capture;
-        scanFolder(settingsExcluding(nullptr), c.folder.c_str());
-        const std::vector<std::string> expected = {"The folder \"" + c.folder +
-                                                   "\" was not scanned."};
-        EXPECT_EQ(expected, capture.lines());
+        if (!c.infected) continue;
+        std::string folder =
+            c.folder.empty() ? temp.path() : temp.path() + "\\" + shortNameOf(root, c.folder);
+        std::string name = c.byShortName ? shortNameOf(folderOf(c), c.name) : ansiOf(c.name);
+        expected.push_back("The tool has deleted the viral file \"" + folder + "\\" + name + "\".");
     }
+
+    LogCapture capture;
+    scanFolder(settingsExcluding(nullptr), temp.path().c_str());
+    std::vector<std::string> lines = capture.lines();
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, lines);
+    EXPECT_EQ(std::size(cases), runCounters.filesScanned);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const std::wstring path = folderOf(c) + L"\\" + c.name;
+        EXPECT_EQ(!c.infected, fileExistsWide(path));
+        DeleteFileW((L"\\\\?\\" + path).c_str());
+    }
+    RemoveDirectoryW((L"\\\\?\\" + root + L"\\" + cyrillicFolder).c_str());
 }
 
 // The dialog's Cancel handler runs inside the walk's message dispatch; this one

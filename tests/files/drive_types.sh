@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Maps D: to G: as fixed, CD-ROM, network and removable drives, then walks them;
-# then walks a folder named "..." (entered, though Wine cannot list it).
+# then walks a folder named "..." (entered through its short name).
 set -u
 find "$LAB_PREFIX/drive_c" -type l | while read -r link; do rm -f "$link"; mkdir -p "$link"; done
 types=(d:hd e:cdrom f:network g:floppy)
