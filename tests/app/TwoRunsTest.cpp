@@ -68,6 +68,9 @@ TEST(TwoRuns, TheSecondRunHoldsWhatTheFirstHeld) {
     ASSERT_EQ(1u, readLines(figures).size()) << "the first run did not end";
     EXPECT_TRUE(firstViral.wait(0)) << "the first run left the viral process running";
     EXPECT_FALSE(fileExists(tree + "\\g1.bin"));
+    // Both runs log the same lines: the second must write a log of its own, which
+    // it cannot while the first run still holds the log open.
+    EXPECT_TRUE(DeleteFileA(folder.file("run.log").c_str())) << "the first run's log is held";
 
     ASSERT_NO_FATAL_FAILURE(plant(tree));
     ChildProcess secondViral;

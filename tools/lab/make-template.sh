@@ -32,4 +32,15 @@ cat >> "$tmp/user.reg" <<'REG'
 [Software\\Wine\\Drivers] 0
 "Graphics"="null"
 REG
+
+# A program that faults with no handler of its own ends at once, with the
+# fault's code as its exit code. Wine's default debugger cannot attach under the
+# emulator: it waits until the test's time-out, which leaves the prefix's
+# processes running. A debugger that cannot start ends the program instead.
+cat >> "$tmp/system.reg" <<'REG'
+
+[Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug] 0
+"Auto"="1"
+"Debugger"="no-debugger-in-the-lab"
+REG
 mv "$tmp" "$dir"
