@@ -395,7 +395,8 @@ def attention_rank(log):
 def _bar_chart(totals, machines):
     row_height, label_width, bar_room = 30, 330, 420
     height = row_height * len(OUTCOMES) + 10
-    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" role="img" '
+    # Inline in an HTML page, the element is an SVG one without a namespace.
+    parts = ['<svg width="%d" height="%d" role="img" '
              'aria-label="Machines by outcome">' % (label_width + bar_room + 80, height)]
     for i, (key, label, colour) in enumerate(OUTCOMES):
         y = 5 + i * row_height

@@ -4,9 +4,10 @@ FLEET_LAB_LOGS names the build tree's artifacts folder, where the lab keeps the
 logs that remedex.exe wrote in the result-code runs (app_result_codes.*);
 FLEET_ARTIFACTS is where the tests leave what a person may want to look at.
 """
-import importlib.util
+import importlib.machinery
 import os
 import pathlib
+import types
 
 import pytest
 
@@ -17,9 +18,10 @@ TOOLS = pathlib.Path(__file__).resolve().parents[2] / "tools"
 
 @pytest.fixture(scope="session")
 def fleet():
-    spec = importlib.util.spec_from_file_location("fleet_report", TOOLS / "fleet-report.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # The script's name is no module name, so it is loaded from its path.
+    module = types.ModuleType("fleet_report")
+    module.__file__ = str(TOOLS / "fleet-report.py")
+    importlib.machinery.SourceFileLoader(module.__name__, module.__file__).exec_module(module)
     return module
 
 

@@ -1,12 +1,13 @@
 """The profile compiler: what it refuses, the encoding it chooses, and the round
 trip of each description through the compiled C++ data."""
 import copy
-import importlib.util
+import importlib.machinery
 import json
 import os
 import subprocess
 import sys
 import tomllib
+import types
 
 import pytest
 
@@ -17,10 +18,10 @@ PROFILES = os.path.join(ROOT, "profiles")
 sys.path.insert(0, TOOLS)
 import threat_description as td  # noqa: E402
 
-_spec = importlib.util.spec_from_file_location("profile_compiler",
-                                               os.path.join(TOOLS, "profile-compiler.py"))
-compiler = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(compiler)
+# The script's name is no module name, so it is loaded from its path.
+compiler = types.ModuleType("profile_compiler")
+compiler.__file__ = os.path.join(TOOLS, "profile-compiler.py")
+importlib.machinery.SourceFileLoader(compiler.__name__, compiler.__file__).exec_module(compiler)
 
 DESCRIPTIONS = ["drevok.toml", "ostrivane.toml"]
 
