@@ -101,10 +101,12 @@ def _designated(pairs):
     return "{" + ", ".join(".%s = %s" % pair for pair in pairs) + "}"
 
 
-@member("logFileName", "threatName", "helpText", "closingNote")
+_TEXTS = ("logFileName", "threatName", "helpText", "closingNote")
+
+
+@member(*_TEXTS)
 def _texts(source):
-    return [text(source.fields[name])
-            for name in ("logFileName", "threatName", "helpText", "closingNote")]
+    return [text(source.fields[name]) for name in _TEXTS]
 
 
 @member("droppedFiles")

@@ -9,7 +9,7 @@ namespace {
 bool confirmPassword(const std::string& stored, const char* prompt, HWND owner) {
     setStatus("validating share passwords");
     // One dialog for all attempts, so a failed attempt's text is shown again.
-    PasswordDialog dialog;
+    PasswordDialog dialog(owner);
     for (;;) {
         dialog.prompt = prompt;
         if (dialog.DoModal() != IDOK) return false;

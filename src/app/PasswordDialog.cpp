@@ -6,7 +6,7 @@ namespace {
 constexpr int kPasswordLimit = 16;
 }  // namespace
 
-PasswordDialog::PasswordDialog() : ui::Dialog(IDD_PASSWORD) {}
+PasswordDialog::PasswordDialog(HWND owner) : ui::Dialog(IDD_PASSWORD, owner) {}
 
 void PasswordDialog::DoDataExchange(ui::DataExchange& dx) {
     dx.text(IDC_PROMPT, prompt);

@@ -6,10 +6,11 @@
 
 // Asks for a share password to be typed again (template 142). It has no
 // handlers of its own: OK reads the controls back, refusing more than 16
-// characters, and closes it with the OK result; Cancel closes it.
+// characters, and closes it with the OK result; Cancel closes it. The owner is
+// disabled while it is shown.
 class PasswordDialog : public ui::Dialog {
 public:
-    PasswordDialog();
+    explicit PasswordDialog(HWND owner);
 
     std::string prompt;
     std::string password;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/EntryLookup.h"
 #include "platform/FaultGuard.h"
 
 // The definitions paths under the temporary folder, each in a 260-character buffer.
@@ -36,7 +37,8 @@ bool definitionsPaths(DefinitionsPaths& paths) {
 }
 
 // Writes the program's own archive resource to `archivePath`; an absent
-// resource leaves an empty file. False when the file cannot be created.
+// resource leaves an empty file. False when the file cannot be created or
+// written whole.
 bool writeArchive(const char* archivePath) {
     HRSRC resource =
         FindResourceA(nullptr, MAKEINTRESOURCEA(kArchiveResource), kArchiveResourceType);
@@ -47,8 +49,8 @@ bool writeArchive(const char* archivePath) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!archive) return false;
     DWORD written = 0;
-    if (size != 0) WriteFile(archive.get(), bytes, size, &written, nullptr);
-    return true;
+    return size == 0 ||
+           (WriteFile(archive.get(), bytes, size, &written, nullptr) && written == size);
 }
 
 bool wasExtracted(const ExtractedFiles& extracted, const char* path) {
@@ -74,11 +76,6 @@ void removeDefinitionsFolder(const char* folder) {
     }
     listing.reset();
     RemoveDirectoryA(folder);
-}
-
-template <typename Entry>
-Entry entryPoint(HMODULE library, const char* name) {
-    return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
 }  // namespace
@@ -114,6 +111,8 @@ void EngineAdapter::loadEngine(uint32_t option1, uint32_t option2, uint32_t opti
     if (!library && !unpackAndLoad(paths)) return;
     findEntryPoints();
     if (!engineInit) return;
+    // A second initialisation must not lose the first engine.
+    closeEngine();
     uint32_t output = 0;
     engineHandle = guardedOr<uint32_t>(0, [&] {
         return engineInit(paths.folder, option1, &fileCallbacks, option2, option3, &output);
@@ -134,18 +133,18 @@ bool EngineAdapter::unpackAndLoad(const DefinitionsPaths& paths) {
 
 void EngineAdapter::findEntryPoints() {
     HMODULE module = library.get();
-    engineInit = entryPoint<EngineInit>(module, "_KEVEngineInit@24");
-    engineClose = entryPoint<EngineClose>(module, "_KEVEngineClose@4");
-    scanFile = entryPoint<ScanFile>(module, "_KEVScanFile@20");
+    lookUp(module, "_KEVEngineInit@24", engineInit);
+    lookUp(module, "_KEVEngineClose@4", engineClose);
+    lookUp(module, "_KEVScanFile@20", scanFile);
     scanBoot = GetProcAddress(module, "_KEVScanBoot@12");
     scanMasterBoot = GetProcAddress(module, "_KEVScanMasterBoot@12");
     scanMemory = GetProcAddress(module, "_KEVScanMemory@8");
-    repairFileEntry = entryPoint<RepairFile>(module, "_KEVRepairFile@12");
+    lookUp(module, "_KEVRepairFile@12", repairFileEntry);
     deleteFileEntry = GetProcAddress(module, "_KEVDeleteFile@12");
     repairBoot = GetProcAddress(module, "_KEVRepairBoot@8");
     repairMasterBoot = GetProcAddress(module, "_KEVRepairMasterBoot@8");
-    freeVirusHandle = entryPoint<FreeVirusHandle>(module, "_KEVFreeVirusHandle@4");
-    getVirusInfo = entryPoint<GetVirusInfo>(module, "_KEVGetVirusInfo@16");
+    lookUp(module, "_KEVFreeVirusHandle@4", freeVirusHandle);
+    lookUp(module, "_KEVGetVirusInfo@16", getVirusInfo);
 }
 
 void EngineAdapter::closeEngine() {

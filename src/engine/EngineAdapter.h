@@ -38,6 +38,8 @@ public:
     void loadEngine(uint32_t option1, uint32_t option2, uint32_t option3);
     // Calls _KEVEngineClose@4 for an open engine; the engine handle becomes 0.
     void closeEngine();
+    // True while an engine is open: a library loaded and initialised.
+    bool isOn() const { return library && engineHandle != 0; }
 
     // True when the engine finds the file infected; `threatName`
     // (kThreatNameRoom bytes) then holds the threat's name.

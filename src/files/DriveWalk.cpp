@@ -113,7 +113,7 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
             return;
         }
     }
-    if (!matchFileSignatures(path)) {
+    if (!signaturesMayMatch(size) || !matchFileSignatures(path)) {
         attributes.putBack();
         return;
     }
@@ -193,13 +193,18 @@ bool holdsNonAscii(const char* name) {
 // A name outside plain ASCII may hold look-alikes of the real characters (a "Z"
 // with a dot above listed as "Z"), and then opens another file or none. The
 // listed name reaches the entry when the file it names has the entry's own
-// short name.
+// short name; on a volume without short names, the entry's size and times.
 bool listedNameReaches(const char* folderPath, const WIN32_FIND_DATAA& entry) {
     char path[kJoinedPathRoom];
     snprintf(path, sizeof path, "%s\\%s", folderPath, entry.cFileName);
     WIN32_FIND_DATAA found;
     UniqueListing probe(walkListing::FindFirstFileA(path, &found));
-    return probe && lstrcmpiA(found.cAlternateFileName, entry.cAlternateFileName) == 0;
+    if (!probe || lstrcmpiA(found.cAlternateFileName, entry.cAlternateFileName) != 0) return false;
+    return entry.cAlternateFileName[0] != '\0' ||
+           (found.nFileSizeHigh == entry.nFileSizeHigh &&
+            found.nFileSizeLow == entry.nFileSizeLow &&
+            CompareFileTime(&found.ftCreationTime, &entry.ftCreationTime) == 0 &&
+            CompareFileTime(&found.ftLastWriteTime, &entry.ftLastWriteTime) == 0);
 }
 
 // The name by which a path reaches the entry, or null when none does. The
@@ -272,7 +277,8 @@ void scanDrives(const WalkSettings& settings) {
         engine.reset(new (std::nothrow) EngineAdapter);
         if (engine) engine->loadEngine(0, 0, 0);
     }
-    walkEngine = engine.get();
+    // An engine that could not be set up changes nothing about the walk.
+    walkEngine = engine && engine->isOn() ? engine.get() : nullptr;
 
     if (profile().scanOnlyPath)
         scanFolder(settings, profile().scanOnlyPath);

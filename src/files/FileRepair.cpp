@@ -35,7 +35,11 @@ bool writeRepairedCopy(const char* temporary, const uint8_t* bytes, uint32_t siz
                        uint32_t cutStart, uint32_t cutEnd, const FileRepair& record) {
     UniqueFile copy(CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!copy) return false;
+    if (!copy) {
+        // The name was taken by creating an empty file: it goes too.
+        DeleteFileA(temporary);
+        return false;
+    }
     bool written = writeAll(copy.get(), bytes, cutStart) &&
                    writeAll(copy.get(), record.replacement, record.replacementLength) &&
                    writeAll(copy.get(), bytes + cutEnd, size - cutEnd);

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/EntryLookup.h"
-
 namespace {
 
 constexpr DWORD kFullAccess = 0x1F01FF;
@@ -15,22 +13,11 @@ bool fail(const char* step) {
 
 }  // namespace
 
-bool DescriptorCalls::load(HMODULE advapi) {
-    return lookUp(advapi, "SetEntriesInAclA", setEntriesInAcl) &&
-           lookUp(advapi, "InitializeSecurityDescriptor", initializeSecurityDescriptor) &&
-           lookUp(advapi, "SetSecurityDescriptorDacl", setSecurityDescriptorDacl) &&
-           lookUp(advapi, "AllocateAndInitializeSid", allocateAndInitializeSid) &&
-           lookUp(advapi, "FreeSid", freeSid);
-}
-
 AdminOnlyDescriptor::AdminOnlyDescriptor(const DescriptorCalls& calls)
     : calls_(calls), administrators_(calls.freeSid) {}
 
 bool AdminOnlyDescriptor::build() {
-    SID_IDENTIFIER_AUTHORITY ntAuthority = {SECURITY_NT_AUTHORITY};
-    if (!calls_.allocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                         DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                         administrators_.put()))
+    if (!allocateAdministratorsSid(calls_, administrators_))
         return fail("AllocateAndInitializeSid");
 
     EXPLICIT_ACCESS_A entry = {};

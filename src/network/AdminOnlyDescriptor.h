@@ -1,22 +1,8 @@
 #pragma once
 #include <windows.h>
 
-#include <aclapi.h>
-
-#include "platform/LookedUpResource.h"
+#include "platform/SecurityCalls.h"
 #include "platform/UniqueHandle.h"
-
-// The security calls that build the descriptor, looked up in the caller's
-// loaded "advapi32.dll".
-struct DescriptorCalls {
-    decltype(&::SetEntriesInAclA) setEntriesInAcl;
-    decltype(&::InitializeSecurityDescriptor) initializeSecurityDescriptor;
-    decltype(&::SetSecurityDescriptorDacl) setSecurityDescriptorDacl;
-    decltype(&::AllocateAndInitializeSid) allocateAndInitializeSid;
-    decltype(&::FreeSid) freeSid;
-
-    bool load(HMODULE advapi);
-};
 
 // A security descriptor whose discretionary list has one entry: full access
 // (0x1F01FF) for the built-in Administrators group, not inherited. Its SID,
@@ -36,7 +22,7 @@ public:
 
 private:
     const DescriptorCalls& calls_;
-    LookedUpResource<PSID, decltype(&::FreeSid)> administrators_;
+    OwnedSid administrators_;
     UniqueLocal acl_;
     UniqueLocal descriptor_;
     bool built_ = false;

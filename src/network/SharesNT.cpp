@@ -63,7 +63,11 @@ CurrentSecurity readCurrentSecurity(const ShareCalls& calls, char* shareName) {
                                    nullptr, &dacl, &sacl, &descriptor) != ERROR_SUCCESS)
         return current;
     current.descriptor.reset(descriptor);
-    if (!dacl) return current;
+    // No access list at all lets everyone in.
+    if (descriptor && !dacl) {
+        current.openToEveryone = true;
+        return current;
+    }
     ULONG count = 0;
     PEXPLICIT_ACCESS_A entries = nullptr;
     if (calls.getExplicitEntriesFromAcl(dacl, &count, &entries) == ERROR_SUCCESS) {

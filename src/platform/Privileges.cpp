@@ -3,37 +3,26 @@
 #include <aclapi.h>
 
 #include "platform/EntryLookup.h"
-#include "platform/LookedUpResource.h"
 #include "platform/PlatformInfo.h"
+#include "platform/SecurityCalls.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
 
 constexpr DWORD kAccountNameRoom = 520;
 
-// The Administrators identifier, freed through the library's own FreeSid.
-using OwnedSid = LookedUpResource<PSID, decltype(&::FreeSid)>;
-
 struct AdminCalls {
-    decltype(&::SetEntriesInAclA) setEntriesInAcl;
-    decltype(&::InitializeSecurityDescriptor) initializeSecurityDescriptor;
-    decltype(&::SetSecurityDescriptorDacl) setSecurityDescriptorDacl;
-    decltype(&::AllocateAndInitializeSid) allocateAndInitializeSid;
+    // Required to exist, though the check calls only the SID ones.
+    DescriptorCalls descriptor;
     decltype(&::OpenProcessToken) openProcessToken;
     decltype(&::GetTokenInformation) getTokenInformation;
-    decltype(&::FreeSid) freeSid;
     decltype(&::EqualSid) equalSid;
     decltype(&::LookupAccountSidA) lookupAccountSid;
 
     bool load(HMODULE library) {
-        // The first three are required to exist, though the check does not call them.
-        return lookUp(library, "SetEntriesInAclA", setEntriesInAcl) &&
-               lookUp(library, "InitializeSecurityDescriptor", initializeSecurityDescriptor) &&
-               lookUp(library, "SetSecurityDescriptorDacl", setSecurityDescriptorDacl) &&
-               lookUp(library, "AllocateAndInitializeSid", allocateAndInitializeSid) &&
-               lookUp(library, "OpenProcessToken", openProcessToken) &&
+        return descriptor.load(library) && lookUp(library, "OpenProcessToken", openProcessToken) &&
                lookUp(library, "GetTokenInformation", getTokenInformation) &&
-               lookUp(library, "FreeSid", freeSid) && lookUp(library, "EqualSid", equalSid) &&
+               lookUp(library, "EqualSid", equalSid) &&
                lookUp(library, "LookupAccountSidA", lookupAccountSid);
     }
 };
@@ -67,11 +56,8 @@ DWORD checkGroups(const AdminCalls& calls, HANDLE token, DWORD* isAdmin) {
     if (!calls.getTokenInformation(token, TokenGroups, block, size, &size)) {
         status = GetLastError();
     } else {
-        SID_IDENTIFIER_AUTHORITY ntAuthority = {SECURITY_NT_AUTHORITY};
-        OwnedSid administrators(calls.freeSid);
-        if (!calls.allocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                            DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                            administrators.put()))
+        OwnedSid administrators(calls.descriptor.freeSid);
+        if (!allocateAdministratorsSid(calls.descriptor, administrators))
             status = GetLastError();
         else
             markAdministrator(calls, *static_cast<TOKEN_GROUPS*>(block), administrators.get(),

@@ -18,6 +18,7 @@ const char kReadOnly[] = "&Reenter Read-Only Password:";
 const char kMismatch[] = "The password confirmation does not match.";
 const char kTooLong[] = "Please enter no more than 16 characters.";
 constexpr DWORD kWait = 30000;
+constexpr DWORD kExtraPromptWait = 2000;
 
 // One prompt: what it shows, what is typed and pressed, and the box that follows.
 struct Step {
@@ -33,6 +34,7 @@ struct Seen {
     std::string prompt;
     std::string shown;
     std::string limit;
+    bool promptOwned = false;  // the main dialog is disabled while it is shown
     std::string box;
     std::string boxCaption;
     bool boxOwned = false;
@@ -56,6 +58,7 @@ std::vector<Seen> drive(const std::vector<Step>& steps, HWND owner) {
         now.shown = windowText(GetDlgItem(prompt, IDC_PASSWORD));
         now.limit =
             std::to_string(SendMessageA(GetDlgItem(prompt, IDC_PASSWORD), EM_GETLIMITTEXT, 0, 0));
+        now.promptOwned = GetWindow(prompt, GW_OWNER) == owner && !IsWindowEnabled(owner);
         SetDlgItemTextA(prompt, IDC_PASSWORD, step.typed);
         pressButton(prompt, step.button);
         if (step.box) {
@@ -73,6 +76,15 @@ std::vector<Seen> drive(const std::vector<Step>& steps, HWND owner) {
             prompt = nullptr;
         }
         seen.push_back(now);
+    }
+    // A prompt the row does not expect is recorded and cancelled, so that the
+    // count of prompts fails rather than the test waiting for an answer.
+    while (HWND extra = waitForDialog(GetCurrentProcessId(), "Share Password", kExtraPromptWait)) {
+        Seen unexpected;
+        unexpected.prompt = windowText(GetDlgItem(extra, IDC_PROMPT));
+        seen.push_back(unexpected);
+        pressButton(extra, IDCANCEL);
+        while (IsWindow(extra)) Sleep(50);
     }
     return seen;
 }
@@ -129,6 +141,7 @@ TEST(PasswordConfirmation, Conversations) {
             EXPECT_EQ(step.prompt, seen[i].prompt);
             EXPECT_EQ(step.shown, seen[i].shown);
             EXPECT_EQ("16", seen[i].limit);
+            EXPECT_TRUE(seen[i].promptOwned) << "the prompt is owned by the main dialog";
             EXPECT_EQ(step.box ? step.box : "", seen[i].box);
             if (step.box && std::string(step.box) == kMismatch) {
                 EXPECT_EQ("Error", seen[i].boxCaption);
