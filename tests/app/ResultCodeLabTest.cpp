@@ -36,16 +36,10 @@ bool has(const Lines& log, const std::string& line) {
 // The machine a run stands for: its name is COMPUTERNAME while the object lives.
 class Machine {
 public:
-    explicit Machine(const char* role) {
-        identifyPlatform();
-        name_ = std::string(platformInfo.isNT ? "NT-" : "9X-") + role;
-        char saved[256] = {};
-        hadName_ = GetEnvironmentVariableA("COMPUTERNAME", saved, sizeof saved) != 0;
-        saved_ = saved;
+    explicit Machine(const char* role)
+        : name_(machineName(role)), computerName_("COMPUTERNAME", name_) {
         CreateDirectoryA(kArtifacts, nullptr);
-        SetEnvironmentVariableA("COMPUTERNAME", name_.c_str());
     }
-    ~Machine() { SetEnvironmentVariableA("COMPUTERNAME", hadName_ ? saved_.c_str() : nullptr); }
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -55,9 +49,13 @@ public:
     Lines log() const { return readLines(std::string(kArtifacts) + "\\" + name_ + ".LOG"); }
 
 private:
+    static std::string machineName(const char* role) {
+        identifyPlatform();
+        return std::string(platformInfo.isNT ? "NT-" : "9X-") + role;
+    }
+
     std::string name_;
-    std::string saved_;
-    bool hadName_ = false;
+    ScopedEnvironmentVariable computerName_;
 };
 
 // A running process of the threat: the sweep fixture with the pattern in place.
@@ -87,9 +85,7 @@ TEST(ResultCode, EverythingRemovedGivesZero) {
     DrevokRegistry registry;
     TempFolder folder;
     ASSERT_TRUE(writeInfectedSmall(folder.file("infected.bin")));
-    char windows[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    ASSERT_TRUE(writeFile(std::string(windows) + "\\o.vbs", "dropped"));
+    ASSERT_TRUE(writeFile(windowsFile("o.vbs"), "dropped"));
     ViralProcess viral(folder);
     ASSERT_TRUE(viral.ready());
 
@@ -162,22 +158,15 @@ TEST(ResultCode, ARestartStartedGives1641) {
 TEST(ResultCode, FilesThatCanNeitherGoNorBeScheduledGive1) {
     identifyPlatform();
     if (platformInfo.isNT) GTEST_SKIP() << "Wine never refuses a scheduled deletion on NT";
-    char windows[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    const std::string wininit = std::string(windows) + "\\WININIT.INI";
-    DeleteFileA(wininit.c_str());
-    ASSERT_TRUE(CreateDirectoryA(wininit.c_str(), nullptr));
-    {
-        HeldInfection infection;
-        ASSERT_TRUE(infection.held());
-        Machine machine("LEFT");
-        EXPECT_EQ(1u, machine.runSilently("/NOSILENTREBOOT"));
-        Lines log = machine.log();
-        EXPECT_TRUE(has(log, "The Trojan.Drevok removal was unsuccessful."));
-        EXPECT_TRUE(
-            has(log, "The tool could not delete the viral file \"" + infection.path() + "\"."));
-    }
-    RemoveDirectoryA(wininit.c_str());
+    FolderInTheWay inTheWay(windowsFile("WININIT.INI"));
+    ASSERT_TRUE(inTheWay.made());
+    HeldInfection infection;
+    ASSERT_TRUE(infection.held());
+    Machine machine("LEFT");
+    EXPECT_EQ(1u, machine.runSilently("/NOSILENTREBOOT"));
+    Lines log = machine.log();
+    EXPECT_TRUE(has(log, "The Trojan.Drevok removal was unsuccessful."));
+    EXPECT_TRUE(has(log, "The tool could not delete the viral file \"" + infection.path() + "\"."));
 }
 
 HWND waitForVisibleBox(DWORD processId, const char* text) {

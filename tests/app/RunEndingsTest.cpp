@@ -98,6 +98,7 @@ TEST(RunEndings, TheFinalBoxIconAndTheClosingNote) {
                         row.restrictedToken ? restricted.get() : nullptr);
         ASSERT_FALSE(records.empty());
         Record finalBox = records[0];
+        ASSERT_EQ(row.finalBox.size(), finalBox.size()) << "the first record is the final box";
         // Only the outcome lines: the counts below them are the report's own test.
         finalBox[4] = finalBox[4].substr(0, row.finalBox[4].size());
         EXPECT_EQ(row.finalBox, finalBox);

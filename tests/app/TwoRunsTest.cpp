@@ -21,12 +21,6 @@ const char kMstcp[] = "SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP";
 const char kInternet[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 const char kSearch[] = "Software\\Microsoft\\Internet Explorer\\SearchURL";
 
-std::string windowsFile(const char* name) {
-    char folder[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\" + name;
-}
-
 // What a run removes: infected files among clean ones, the dropped files and
 // the threat's registry values.
 void plant(const std::string& tree) {

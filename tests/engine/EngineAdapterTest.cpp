@@ -16,13 +16,6 @@ namespace {
 const std::vector<std::string> kUnpacked = {"data\\names.def", "defs.dat", "kevapi32.dll",
                                             "virus.def"};
 
-std::string archiveResource() {
-    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(149), "KEVAPI");
-    HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
-    const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    return bytes ? std::string(bytes, SizeofResource(nullptr, resource)) : std::string();
-}
-
 size_t linesStartingWith(const std::vector<std::string>& lines, const std::string& start) {
     return std::count_if(lines.begin(), lines.end(),
                          [&](const std::string& line) { return line.rfind(start, 0) == 0; });
@@ -44,7 +37,7 @@ TEST_F(EngineAdapterLife, UnpacksLoadsAndInitialisesThenRemovesEverything) {
         EngineAdapter adapter;
         adapter.loadEngine(7, 8, 9);
         EXPECT_EQ(kUnpacked, filesUnder(temporary_.definitions()));
-        EXPECT_EQ(archiveResource(), readFile(defs("defs.dat")));
+        EXPECT_EQ(resourceBytes("KEVAPI", MAKEINTRESOURCEA(149)), readFile(defs("defs.dat")));
         EXPECT_EQ(entryContent("data/names.def"), readFile(defs("data\\names.def")));
         const std::vector<std::string> loaded = {
             "load", "init " + temporary_.path() + "\\defs\\ 7 8 9 1 1"};

@@ -33,21 +33,19 @@ std::vector<std::string> listSorted(const std::string& folder, bool wantFolders)
 
 }  // namespace
 
-TemporaryFolderOverride::TemporaryFolderOverride(size_t length) : path_(folder_.path()) {
-    if (length > path_.size() + 1) {
-        path_ += "\\" + std::string(length - path_.size() - 1, 'L');
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    char previous[MAX_PATH] = {};
-    DWORD found = GetEnvironmentVariableA("TMP", previous, MAX_PATH);
-    hadPrevious_ = found != 0 && found < MAX_PATH;
-    previous_ = previous;
-    SetEnvironmentVariableA("TMP", path_.c_str());
+namespace {
+
+std::string temporaryPath(const std::string& fresh, size_t length) {
+    if (length <= fresh.size() + 1) return fresh;
+    std::string path = fresh + "\\" + std::string(length - fresh.size() - 1, 'L');
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
 }
 
-TemporaryFolderOverride::~TemporaryFolderOverride() {
-    SetEnvironmentVariableA("TMP", hadPrevious_ ? previous_.c_str() : nullptr);
-}
+}  // namespace
+
+TemporaryFolderOverride::TemporaryFolderOverride(size_t length)
+    : path_(temporaryPath(folder_.path(), length)), tmp_("TMP", path_) {}
 
 std::vector<std::string> filesUnder(const std::string& folder) { return listSorted(folder, false); }
 
@@ -71,4 +69,11 @@ std::string entryContent(const std::string& name) {
     std::string bytes;
     for (int i = 0; i < 40; ++i) bytes += line;
     return bytes;
+}
+
+std::string resourceBytes(const char* type, const char* name) {
+    HRSRC resource = FindResourceA(nullptr, name, type);
+    HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
+    const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    return bytes ? std::string(bytes, SizeofResource(nullptr, resource)) : std::string();
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "support/LabFiles.h"
+#include "support/Processes.h"
 
 // The temporary folder (TMP) moved to a fresh folder of the test's own, so
 // that the definitions folder lands there; put back on destruction.
@@ -11,7 +12,6 @@ public:
     // `length`, when not 0: the temporary folder becomes a subfolder of the
     // fresh one whose path (without a trailing backslash) is that long.
     explicit TemporaryFolderOverride(size_t length = 0);
-    ~TemporaryFolderOverride();
     TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
     TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
 
@@ -21,8 +21,7 @@ public:
 private:
     TempFolder folder_;
     std::string path_;
-    std::string previous_;
-    bool hadPrevious_;
+    ScopedEnvironmentVariable tmp_;
 };
 
 // The files under `folder`, as paths relative to it, sorted; subfolders are
@@ -31,6 +30,9 @@ std::vector<std::string> filesUnder(const std::string& folder);
 // The folders under `folder`, relative and sorted.
 std::vector<std::string> foldersUnder(const std::string& folder);
 bool folderExists(const std::string& path);
+
+// The bytes of one of the test program's own resources; empty when missing.
+std::string resourceBytes(const char* type, const char* name);
 
 // The lines the stand-in engine logged, and clearing them.
 std::vector<std::string> engineLog();

@@ -14,12 +14,7 @@
 
 namespace {
 
-std::string archiveBytes(const char* name) {
-    HRSRC resource = FindResourceA(nullptr, name, MAKEINTRESOURCEA(10));  // RT_RCDATA
-    HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
-    const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    return bytes ? std::string(bytes, SizeofResource(nullptr, resource)) : std::string();
-}
+std::string archiveBytes(const char* name) { return resourceBytes(RT_RCDATA, name); }
 
 const char* const kEscapes[] = {
     "escape-dotdot.txt",     "escape-absolute.txt", "escape-backslash.txt",   "escape-drive.txt",
@@ -128,9 +123,11 @@ TEST(ZipReader, NeverHandsOnMoreThanTheDeclaredSize) {
     ASSERT_TRUE(zip::readDirectory(bytes, archive.size(), entries));
     ASSERT_EQ(2u, entries.size());
     ASSERT_EQ("big.txt", entries[0].name);
+    // The archive declares 100 bytes; its deflate stream holds more.
+    EXPECT_EQ(100u, entries[0].size);
     CountingSink sink;
     EXPECT_EQ(zip::Extraction::tooLarge, zip::extract(bytes, archive.size(), entries[0], sink));
-    EXPECT_EQ(entries[0].size, sink.received);
+    EXPECT_EQ(100u, sink.received);
 }
 
 TEST(ZipNames, OnlyNamesThatStayInsideTheFolderAreSafe) {

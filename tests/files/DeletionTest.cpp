@@ -12,11 +12,7 @@ namespace {
 
 using Deletion = FileTest;
 
-std::string wininitPath() {
-    char folder[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\WININIT.INI";
-}
+std::string wininitPath() { return windowsFile("WININIT.INI"); }
 
 TEST_F(Deletion, AReadOnlyFileIsDeletedAtOnce) {
     LogCapture capture;

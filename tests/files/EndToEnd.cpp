@@ -44,12 +44,6 @@ const Planted kPlanted[] = {
 
 std::string planted(const Planted& p) { return std::string(kRoot) + "\\" + p.name; }
 
-std::string windowsFile(const char* name) {
-    char folder[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\" + name;
-}
-
 const char* const kDropped[] = {"o.reg", "o2.reg", "o.vbs"};
 
 TEST(LabEndToEnd, Plant) {

@@ -22,9 +22,7 @@ using LabRepair = FileTest;
 TEST_F(LabSchedule, FilesInUseAreScheduled) {
     CreateDirectoryA("C:\\lab\\pending", nullptr);
     const std::string paths[] = {"C:\\lab\\pending\\held1.bin", "C:\\lab\\pending\\held2.bin"};
-    char folder[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    const std::string ini = std::string(folder) + "\\WININIT.INI";
+    const std::string ini = windowsFile("WININIT.INI");
     const std::string otherSections = "[boot]\r\nshell=explorer.exe\r\n";
     const std::string otherEntries =
         "NUL=C:\\lab\\pending\\other.bin\r\n"

@@ -121,9 +121,10 @@ TEST_F(Repair, ARecordThatKeepsMatchingEndsInDeletion) {
 // "temp.bin" in the temporary folder may be another program's file, or a copy
 // kept by an earlier repair: a repair never writes it.
 TEST_F(Repair, LeavesAnyTempBinOfTheTemporaryFolderAlone) {
-    char temp[MAX_PATH + 1] = {};
-    ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
-    const std::string other = std::string(temp) + "temp.bin";
+    // The temporary folder is one of the test's own.
+    TempFolder temporary;
+    ScopedEnvironmentVariable tmp("TMP", temporary.path());
+    const std::string other = temporary.file("temp.bin");
     ASSERT_TRUE(writeFile(other, "another program's file"));
     TempFolder folder;
     RepairProfile profile(nullptr, "[[BEGIN", "", "++");
@@ -133,7 +134,6 @@ TEST_F(Repair, LeavesAnyTempBinOfTheTemporaryFolderAlone) {
     EXPECT_EQ(kRepaired, repairBySignature(path.c_str()));
     EXPECT_EQ("x++y", readFile(path));
     EXPECT_EQ("another program's file", readFile(other));
-    DeleteFileA(other.c_str());
 }
 
 TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
@@ -142,16 +142,13 @@ TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
     LogCapture capture;
     std::string path = folder.file("infected.bin");
     ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
-    char savedTmp[MAX_PATH] = {};
-    char savedTemp[MAX_PATH] = {};
-    GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH);
-    GetEnvironmentVariableA("TEMP", savedTemp, MAX_PATH);
-    std::string missing = folder.file("no-such-folder");
-    SetEnvironmentVariableA("TMP", missing.c_str());
-    SetEnvironmentVariableA("TEMP", missing.c_str());
-    int result = repairBySignature(path.c_str());
-    SetEnvironmentVariableA("TMP", savedTmp);
-    SetEnvironmentVariableA("TEMP", savedTemp);
+    int result;
+    {
+        std::string missing = folder.file("no-such-folder");
+        ScopedEnvironmentVariable tmp("TMP", missing);
+        ScopedEnvironmentVariable temp("TEMP", missing);
+        result = repairBySignature(path.c_str());
+    }
 
     EXPECT_EQ(kRepairFailed, result);
     EXPECT_FALSE(fileExists(path));

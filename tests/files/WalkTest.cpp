@@ -151,24 +151,10 @@ TEST_F(Walk, AnUndeletableFileKeepsItsAttributesAScheduledOneDoesNot) {
     ASSERT_TRUE(writeInfectedSmall(path));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
     const DWORD attributes = attributesOf(path);
-    char windows[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    const std::string wininit = std::string(windows) + "\\WININIT.INI";
-    // On the 95 family a folder in the place of WININIT.INI makes scheduling fail.
-    struct FolderInTheWay {
-        explicit FolderInTheWay(const std::string& path) : path_(path) {
-            made_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;
-        }
-        ~FolderInTheWay() {
-            if (made_) RemoveDirectoryA(path_.c_str());
-        }
-        std::string path_;
-        bool made_;
-    };
     std::unique_ptr<FolderInTheWay> inTheWay;
     if (!platformInfo.isNT) {
-        inTheWay.reset(new FolderInTheWay(wininit));
-        ASSERT_TRUE(inTheWay->made_);
+        inTheWay.reset(new FolderInTheWay(windowsFile("WININIT.INI")));
+        ASSERT_TRUE(inTheWay->made());
     }
     LogCapture capture;
     {
@@ -230,7 +216,11 @@ public:
           close_(walkListing::FindClose, findClose) {
         active_ = this;
     }
-    ~FakeListing() { active_ = nullptr; }
+    // Every listing the walk opened must have been closed.
+    ~FakeListing() {
+        EXPECT_EQ(0, open_) << "listings left open";
+        active_ = nullptr;
+    }
     FakeListing(const FakeListing&) = delete;
     FakeListing& operator=(const FakeListing&) = delete;
 
@@ -253,6 +243,7 @@ private:
             if (found != active_->folders_.end() && !found->second.empty()) {
                 active_->listed_.push_back(folder);
                 *entry = found->second[0];
+                ++active_->open_;
                 return new Cursor{&found->second, 1};
             }
         }
@@ -270,12 +261,14 @@ private:
     }
     static BOOL WINAPI findClose(HANDLE listing) {
         delete static_cast<Cursor*>(listing);
+        --active_->open_;
         return TRUE;
     }
 
     static inline FakeListing* active_ = nullptr;
     std::map<std::string, Entries> folders_;
     std::vector<std::string> listed_;
+    int open_ = 0;
     SlotOverride<decltype(&::FindFirstFileA)> first_;
     SlotOverride<decltype(&::FindNextFileA)> next_;
     SlotOverride<decltype(&::FindClose)> close_;

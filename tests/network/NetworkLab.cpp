@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "platform/UniqueHandle.h"
 #include "support/LabFiles.h"
 
@@ -95,8 +97,11 @@ void NetworkLab::setGuest(bool member, DWORD flags) {
 std::vector<std::string> NetworkLab::runSilently(const std::string& options) {
     std::string log = file("run.log");
     DeleteFileA(log.c_str());
-    runProgram("\"" + file("network_run.exe") + "\" /S /NOSILENTREBOOT /LOG=" + log + " " + options,
-               240000, kFolder);
+    // A run that crashed or never ended after writing its log must not pass.
+    EXPECT_EQ(0u, runProgram("\"" + file("network_run.exe") + "\" /S /NOSILENTREBOOT /LOG=" + log +
+                                 " " + options,
+                             240000, kFolder))
+        << options;
     return readLines(log);
 }
 

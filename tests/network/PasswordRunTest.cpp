@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/res/resource.h"
 #include "network/NetworkLab.h"
 #include "platform/PlatformInfo.h"
 #include "support/LabFiles.h"
@@ -16,21 +17,7 @@ namespace {
 const char kCaption[] = "Morvanta Trojan.Drevok Remedex 1.0.0";
 const char kReadWritePrompt[] = "&Reenter Read/Write Password:";
 const char kReadOnlyPrompt[] = "&Reenter Read-Only Password:";
-constexpr int kStart = 1000;
-constexpr int kPrompt = 1008;
-constexpr int kPassword = 1003;
 constexpr DWORD kWait = 120000;
-
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value) : name_(name) {
-        SetEnvironmentVariableA(name, value);
-    }
-    ~EnvironmentVariable() { SetEnvironmentVariableA(name_, nullptr); }
-
-private:
-    const char* name_;
-};
 
 HWND waitForPrompt(const ChildProcess& child) {
     return waitForDialog(child.id(), "Share Password", kWait);
@@ -42,8 +29,8 @@ bool answerPrompt(const ChildProcess& child, const char* expectedPrompt, const c
                   int button) {
     HWND prompt = waitForPrompt(child);
     if (!prompt) return false;
-    EXPECT_EQ(expectedPrompt, windowText(GetDlgItem(prompt, kPrompt)));
-    SetDlgItemTextA(prompt, kPassword, text);
+    EXPECT_EQ(expectedPrompt, windowText(GetDlgItem(prompt, IDC_PROMPT)));
+    SetDlgItemTextA(prompt, IDC_PASSWORD, text);
     pressButton(prompt, button);
     while (IsWindow(prompt)) Sleep(50);
     return true;
@@ -66,8 +53,8 @@ protected:
     }
 
     NetworkLab lab;
-    EnvironmentVariable rw{"NETWORK_RUN_RWPWD", "rwpass"};
-    EnvironmentVariable ro{"NETWORK_RUN_ROPWD", "ropass"};
+    ScopedEnvironmentVariable rw{"NETWORK_RUN_RWPWD", "rwpass"};
+    ScopedEnvironmentVariable ro{"NETWORK_RUN_ROPWD", "ropass"};
     ChildProcess child;
 };
 
@@ -76,7 +63,7 @@ TEST_F(BothPasswordsRun, CancelAtTheReadOnlyPromptEndsTheRunAndStartWorksAgain) 
     HWND main = waitForDialog(child.id(), kCaption, kWait);
     ASSERT_NE(nullptr, main);
 
-    pressButton(main, kStart);
+    pressButton(main, IDC_START);
     ASSERT_TRUE(answerPrompt(child, kReadWritePrompt, "rwpass", IDOK));
     ASSERT_TRUE(answerPrompt(child, kReadOnlyPrompt, "", IDCANCEL));
 
@@ -85,7 +72,7 @@ TEST_F(BothPasswordsRun, CancelAtTheReadOnlyPromptEndsTheRunAndStartWorksAgain) 
     EXPECT_TRUE(fileExists(lab.file("dropped.bin"))) << "no remediation";
     EXPECT_TRUE(readLines(lab.file("Tarvolin.log")).empty());
 
-    pressButton(main, kStart);
+    pressButton(main, IDC_START);
     ASSERT_TRUE(answerPrompt(child, kReadWritePrompt, "rwpass", IDOK)) << "Start must work again";
     ASSERT_TRUE(answerPrompt(child, kReadOnlyPrompt, "ropass", IDOK));
 
@@ -108,7 +95,7 @@ TEST_F(BothPasswordsRun, APasswordFromTheCommandLineIsNeverAskedFor) {
         },
         kWait);
     ASSERT_NE(nullptr, next);
-    EXPECT_TRUE(isBox(next)) << "asked again: " << windowText(GetDlgItem(next, kPrompt));
+    EXPECT_TRUE(isBox(next)) << "asked again: " << windowText(GetDlgItem(next, IDC_PROMPT));
     pressButton(next, IDOK);
     EXPECT_TRUE(child.wait(kWait));
 }
@@ -117,7 +104,7 @@ TEST(PasswordRun95, AConfirmedPasswordReachesThe95FormUpperCasedAndCut) {
     if (runningOnNT()) GTEST_SKIP() << "share passwords are the 95 family's";
     NetworkLab lab;
     lab.addShare9x("DOCS", "", "");
-    EnvironmentVariable rw("NETWORK_RUN_RWPWD", "lowerpass123");
+    ScopedEnvironmentVariable rw("NETWORK_RUN_RWPWD", "lowerpass123");
     ChildProcess child;
     ASSERT_TRUE(lab.start(child, "/START"));
 

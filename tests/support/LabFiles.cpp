@@ -87,3 +87,20 @@ std::vector<std::string> readLines(const std::string& path) {
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
+
+std::string windowsFile(const std::string& name) {
+    char folder[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\" + name;
+}
+
+FolderInTheWay::FolderInTheWay(const std::string& path)
+    : path_(path), hadFile_(fileExists(path)), saved_(hadFile_ ? readFile(path) : std::string()) {
+    if (hadFile_) DeleteFileA(path_.c_str());
+    made_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;
+}
+
+FolderInTheWay::~FolderInTheWay() {
+    if (made_) RemoveDirectoryA(path_.c_str());
+    if (hadFile_) writeFile(path_, saved_);
+}

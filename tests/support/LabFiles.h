@@ -22,6 +22,27 @@ private:
     std::string path_;
 };
 
+// A file of the Windows folder.
+std::string windowsFile(const std::string& name);
+
+// A folder made where a file belongs (on the 95 family one in the place of
+// WININIT.INI makes scheduling fail). A file already there is kept aside and
+// put back on destruction.
+class FolderInTheWay {
+public:
+    explicit FolderInTheWay(const std::string& path);
+    ~FolderInTheWay();
+    FolderInTheWay(const FolderInTheWay&) = delete;
+    FolderInTheWay& operator=(const FolderInTheWay&) = delete;
+    bool made() const { return made_; }
+
+private:
+    std::string path_;
+    bool hadFile_;
+    std::string saved_;
+    bool made_;
+};
+
 void removeTree(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);

@@ -87,3 +87,16 @@ void finishWithin(DWORD timeoutMs, const char* what, const std::function<void()>
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
 }
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value)
+    : name_(name) {
+    char previous[32768];
+    DWORD found = GetEnvironmentVariableA(name, previous, sizeof previous);
+    hadPrevious_ = found != 0 && found < sizeof previous;
+    if (hadPrevious_) previous_ = previous;
+    SetEnvironmentVariableA(name, value.c_str());
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+    SetEnvironmentVariableA(name_.c_str(), hadPrevious_ ? previous_.c_str() : nullptr);
+}

@@ -42,6 +42,21 @@ UniqueHandle denyOnlyAdministratorsToken();
 // remedex.exe in C:\lab\bin, quoted, followed by `arguments`.
 std::string remedexCommand(const std::string& arguments);
 
+// An environment variable of the test process (and of the programs it starts)
+// set for a scope; its earlier value, or its absence, comes back on destruction.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const char* name, const std::string& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::string name_;
+    std::string previous_;
+    bool hadPrevious_;
+};
+
 // Runs `work` on a thread of its own and waits up to `timeoutMs` for it. Made for
 // work that a fault would never let end: past the time-out the fault is reported
 // on the error output and the test program ends at once with exit code 3 (the

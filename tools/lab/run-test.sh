@@ -20,7 +20,7 @@ while [ $# -gt 0 ]; do
     --version) version=$2; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
     --script) script=$2; shift 2 ;;
-    --artifacts) artifacts=$2; shift 2 ;;
+    --artifacts) artifacts=$(realpath -m "$2"); shift 2 ;;
     *) break ;;
   esac
 done
