@@ -26,9 +26,13 @@ struct ShareCalls {
     decltype(&::GetExplicitEntriesFromAclA) getExplicitEntriesFromAcl;
     // May be missing: every share then reads as unreadable.
     decltype(&::GetNamedSecurityInfoA) getNamedSecurityInfo;
+    // May be missing: the server's own record of an unreadable share then
+    // cannot be judged.
+    decltype(&::GetSecurityDescriptorDacl) getSecurityDescriptorDacl;
 
     bool load(HMODULE netapi, HMODULE advapi) {
         lookUp(advapi, "GetNamedSecurityInfoA", getNamedSecurityInfo);
+        lookUp(advapi, "GetSecurityDescriptorDacl", getSecurityDescriptorDacl);
         return lookUp(netapi, "NetShareGetInfo", netShareGetInfo) &&
                lookUp(netapi, "NetShareSetInfo", netShareSetInfo) &&
                lookUp(netapi, "NetShareDel", netShareDel) &&
@@ -39,17 +43,27 @@ struct ShareCalls {
 
 using ShareRecord = LookedUpResource<SHARE_INFO_502*, decltype(&::NetApiBufferFree)>;
 
+bool isEveryoneWithFullAccess(const EXPLICIT_ACCESS_A& entry) {
+    return entry.grfAccessPermissions == kFullAccess && entry.grfAccessMode == SET_ACCESS &&
+           entry.Trustee.TrusteeForm == TRUSTEE_IS_NAME &&
+           entry.Trustee.TrusteeType == TRUSTEE_IS_WELL_KNOWN_GROUP && entry.Trustee.ptstrName &&
+           strcmp(entry.Trustee.ptstrName, "Everyone") == 0;
+}
+
 // A share's security as read before it is changed.
 struct CurrentSecurity {
     UniqueLocal descriptor;  // null when it could not be read
     bool openToEveryone = false;
 };
 
-bool isEveryoneWithFullAccess(const EXPLICIT_ACCESS_A& entry) {
-    return entry.grfAccessPermissions == kFullAccess && entry.grfAccessMode == SET_ACCESS &&
-           entry.Trustee.TrusteeForm == TRUSTEE_IS_NAME &&
-           entry.Trustee.TrusteeType == TRUSTEE_IS_WELL_KNOWN_GROUP && entry.Trustee.ptstrName &&
-           strcmp(entry.Trustee.ptstrName, "Everyone") == 0;
+// The verdict on one discretionary list; no list at all lets everyone in.
+bool isOpenToEveryone(const ShareCalls& calls, PACL dacl) {
+    if (!dacl) return true;
+    ULONG count = 0;
+    PEXPLICIT_ACCESS_A entries = nullptr;
+    if (calls.getExplicitEntriesFromAcl(dacl, &count, &entries) != ERROR_SUCCESS) return false;
+    UniqueLocal ownedEntries(entries);
+    return entries && count == 1 && isEveryoneWithFullAccess(entries[0]);
 }
 
 CurrentSecurity readCurrentSecurity(const ShareCalls& calls, char* shareName) {
@@ -63,18 +77,21 @@ CurrentSecurity readCurrentSecurity(const ShareCalls& calls, char* shareName) {
                                    nullptr, &dacl, &sacl, &descriptor) != ERROR_SUCCESS)
         return current;
     current.descriptor.reset(descriptor);
-    // No access list at all lets everyone in.
-    if (descriptor && !dacl) {
-        current.openToEveryone = true;
-        return current;
-    }
-    ULONG count = 0;
-    PEXPLICIT_ACCESS_A entries = nullptr;
-    if (calls.getExplicitEntriesFromAcl(dacl, &count, &entries) == ERROR_SUCCESS) {
-        UniqueLocal ownedEntries(entries);
-        current.openToEveryone = entries && count == 1 && isEveryoneWithFullAccess(entries[0]);
-    }
+    if (descriptor) current.openToEveryone = isOpenToEveryone(calls, dacl);
     return current;
+}
+
+// The server's own record of a share whose security could not be read: open to
+// everyone when it has no descriptor or its list lets everyone in.
+bool recordIsOpenToEveryone(const ShareCalls& calls, PSECURITY_DESCRIPTOR recorded) {
+    if (!recorded) return true;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!calls.getSecurityDescriptorDacl ||
+        !calls.getSecurityDescriptorDacl(recorded, &present, &dacl, &defaulted))
+        return false;
+    return isOpenToEveryone(calls, present ? dacl : nullptr);
 }
 
 bool writeDescriptor(const ShareCalls& calls, LPWSTR shareName, SHARE_INFO_502* record,
@@ -99,11 +116,18 @@ void secureShare(const ShareCalls& calls, char* shareName, PSECURITY_DESCRIPTOR 
     CurrentSecurity current = readCurrentSecurity(calls, shareName);
     ShareRecord record(calls.netApiBufferFree);
     if (!readRecord(calls, wideName, record)) return;
+    // When the share's security could not be read (the read also asks for the
+    // system list, which needs a privilege), the server's record holds the
+    // descriptor it had. Written back with none, a share could be left open to
+    // everyone; so a share that would be is kept administrators-only.
+    PSECURITY_DESCRIPTOR previous = current.descriptor.get();
+    bool openToEveryone = current.openToEveryone;
+    if (!previous) {
+        previous = record.get()->shi502_security_descriptor;
+        openToEveryone = recordIsOpenToEveryone(calls, previous);
+    }
     if (writeDescriptor(calls, wideName, record.get(), adminOnly)) ++*sharesSecured;
-    // A share whose security could not be read keeps the administrators-only
-    // descriptor: written back with none, it could be left open to everyone.
-    if (!current.openToEveryone && current.descriptor)
-        writeDescriptor(calls, wideName, record.get(), current.descriptor.get());
+    if (!openToEveryone) writeDescriptor(calls, wideName, record.get(), previous);
 }
 
 void secureOrdinaryShares(const ShareCalls& calls, HKEY shares, PSECURITY_DESCRIPTOR adminOnly,

@@ -25,13 +25,15 @@ struct NtShare {
 
 // OPEN is Everyone with full access; TEAM has permissions of its own; NOLIST
 // has a descriptor without an access list, which lets everyone in; the
-// security of REFUSED cannot be read, and BARE reads as no descriptor at all
-// (Wine's own answer for every share); GHOST is listed but unknown to the server.
+// security of REFUSED and REFUSEDTEAM cannot be read (the server's record
+// still holds it), and BARE reads as no descriptor at all (Wine's own answer
+// for every share); GHOST is listed but unknown to the server.
 const NtShare kOrdinaryShares[] = {
     {"OPEN", kEveryoneFull, true},
     {"TEAM", kOwnPermissions, true},
     {"NOLIST", "O:BA", true},
     {"REFUSED", kEveryoneFull, false},
+    {"REFUSEDTEAM", kOwnPermissions, false},
     {"BARE", "", true},
 };
 const char* const kAdministrativeShares[] = {"C$", "D$"};
@@ -51,14 +53,14 @@ std::vector<std::string> deletionsCToZ() {
 TEST(ShareSecuringNT, OrdinaryAndAdministrativeShares) {
     if (!runningOnNT()) GTEST_SKIP() << "the NT form; the win98 prefix runs the 95 form";
     using O = Outcome;
-    const std::map<std::string, O> secured = {{"OPEN", O::AdminOnly},   {"TEAM", O::Unchanged},
-                                              {"NOLIST", O::AdminOnly}, {"REFUSED", O::AdminOnly},
-                                              {"BARE", O::AdminOnly},   {"C$", O::AdminOnly},
-                                              {"D$", O::AdminOnly}};
-    const std::map<std::string, O> untouched = {{"OPEN", O::Unchanged},   {"TEAM", O::Unchanged},
-                                                {"NOLIST", O::Unchanged}, {"REFUSED", O::Unchanged},
-                                                {"BARE", O::Unchanged},   {"C$", O::Unchanged},
-                                                {"D$", O::Unchanged}};
+    const std::map<std::string, O> secured = {
+        {"OPEN", O::AdminOnly},    {"TEAM", O::Unchanged},        {"NOLIST", O::AdminOnly},
+        {"REFUSED", O::AdminOnly}, {"REFUSEDTEAM", O::Unchanged}, {"BARE", O::AdminOnly},
+        {"C$", O::AdminOnly},      {"D$", O::AdminOnly}};
+    const std::map<std::string, O> untouched = {
+        {"OPEN", O::Unchanged},    {"TEAM", O::Unchanged},        {"NOLIST", O::Unchanged},
+        {"REFUSED", O::Unchanged}, {"REFUSEDTEAM", O::Unchanged}, {"BARE", O::Unchanged},
+        {"C$", O::Unchanged},      {"D$", O::Unchanged}};
     std::map<std::string, O> securedAndDeleted = secured;
     securedAndDeleted["C$"] = securedAndDeleted["D$"] = O::Deleted;
     std::map<std::string, O> onlyDeleted = untouched;
@@ -72,8 +74,8 @@ TEST(ShareSecuringNT, OrdinaryAndAdministrativeShares) {
         std::vector<std::string> reported;
         bool deletesCToZ;
     } const rows[] = {
-        {"defaults", "netapi_double.dll", "", secured, countLines(6, 7), false},
-        {"/DELADMIN", "netapi_double.dll", "/DELADMIN", securedAndDeleted, countLines(6, 5), true},
+        {"defaults", "netapi_double.dll", "", secured, countLines(7, 8), false},
+        {"/DELADMIN", "netapi_double.dll", "/DELADMIN", securedAndDeleted, countLines(7, 6), true},
         {"/NOFIXSHARE", "netapi_double.dll", "/NOFIXSHARE", untouched, {}, false},
         {"/NOFIXSHARE /DELADMIN", "netapi_double.dll", "/NOFIXSHARE /DELADMIN", onlyDeleted,
          countLines(0, 0), true},
