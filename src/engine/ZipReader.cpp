@@ -98,7 +98,9 @@ Extraction inflateData(const uint8_t* data, const Entry& entry, Sink& sink) {
         if (status == Z_STREAM_END) break;
         if (status != Z_OK) return Extraction::corrupt;
     }
-    if (remaining != 0) return Extraction::corrupt;
+    // Both sizes hold: the stream ends exactly where the declared compressed
+    // data does.
+    if (remaining != 0 || stream.avail_in != 0) return Extraction::corrupt;
     return crc == entry.crc ? Extraction::ok : Extraction::badChecksum;
 }
 

@@ -48,6 +48,7 @@ TEST(ZipExtraction, GoodEntriesAreExtractedAndNothingLeavesTheFolder) {
         {"HOSTILE_BAD_CRC", {"good.txt"}},
         {"HOSTILE_COUNT_LIES", {"good.txt", "second.txt"}},
         {"HOSTILE_LARGER_THAN_DECLARED", {"good.txt"}},
+        {"HOSTILE_COMPRESSED_SIZE_LIES", {"good.txt"}},
         {"HOSTILE_PAST_THE_END", {"good.txt"}},
         {"HOSTILE_DIRECTORY_PAST_THE_END", {}},
     };

@@ -180,6 +180,15 @@ def hostile(folder):
     struct.pack_into("<I", big, record + 24, declared)
     made["larger-than-declared"] = big
 
+    # A compressed size that claims more than the deflate stream holds: the
+    # entry inflates whole and its CRC holds, so only the size check refuses it.
+    loose = plain([("loose.txt", content("loose.txt"), zipfile.ZIP_DEFLATED), GOOD])
+    record = directory_records(loose)[0]
+    claimed = struct.unpack_from("<I", loose, record + 20)[0] + 4
+    struct.pack_into("<I", loose, record + 20, claimed)
+    struct.pack_into("<I", loose, local_header(loose, record) + 18, claimed)
+    made["compressed-size-lies"] = loose
+
     # Offsets and sizes that point past the archive.
     past = plain([("far.txt", content("far.txt"), zipfile.ZIP_STORED),
                   ("long.txt", content("long.txt"), zipfile.ZIP_STORED), GOOD])
