@@ -127,15 +127,27 @@ TEST(ShareSecuring9x, PasswordsOnSharesWithoutAndDeletedDriveShares) {
         const char* options;
         std::vector<Expected> passwords;
         bool deletesDriveShares;
+        std::vector<std::string> reported;  // DOCS and KEEP are found; no '$' share
+        size_t writes;
     } const rows[] = {
         {"command-line passwords, upper-cased and cut to 8",
          "/RWPWD=secretpassword /ROPWD=ro",
          {{"DOCS", "SECRETPA", "RO"}, {"KEEP", "OLD", ""}, {"X$TRA", "", ""}, {"C$", "", ""}},
-         false},
+         false,
+         countLines(2, 2),
+         2},
         {"/DELADMIN",
          "/DELADMIN",
          {{"DOCS", "", ""}, {"KEEP", "OLD", ""}, {"X$TRA", "", ""}},
-         true},
+         true,
+         countLines(2, 2),
+         2},
+        {"/NOFIXSHARE",
+         "/NOFIXSHARE /RWPWD=secret",
+         {{"DOCS", "", ""}, {"KEEP", "OLD", ""}, {"X$TRA", "", ""}, {"C$", "", ""}},
+         false,
+         {},
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
@@ -147,14 +159,14 @@ TEST(ShareSecuring9x, PasswordsOnSharesWithoutAndDeletedDriveShares) {
 
         std::vector<std::string> log = lab.runSilently(row.options);
         ASSERT_FALSE(log.empty()) << "the run wrote no log";
-        EXPECT_EQ(countLines(2, 2), shareLines(log)) << "DOCS and KEEP; no '$' share";
+        EXPECT_EQ(row.reported, shareLines(log));
         for (const Expected& share : row.passwords) {
             SCOPED_TRACE(share.name);
             EXPECT_EQ(share.rw, lab.shareValue(share.name, "rw"));
             EXPECT_EQ(share.ro, lab.shareValue(share.name, "ro"));
         }
         std::vector<std::string> calls = lab.calls();
-        EXPECT_EQ(2u, linesStartingWith(calls, "NetShareSetInfo").size());
+        EXPECT_EQ(row.writes, linesStartingWith(calls, "NetShareSetInfo").size());
         EXPECT_TRUE(linesStartingWith(calls, "NetShareSetInfo X$TRA").empty());
         EXPECT_EQ(row.deletesDriveShares ? deletionsCToZ() : std::vector<std::string>{},
                   linesStartingWith(calls, "NetShareDel"));
