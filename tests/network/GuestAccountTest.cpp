@@ -69,4 +69,26 @@ TEST(GuestAccount, RemovedThenDisabledOnlyOnTheNTFamily) {
     }
 }
 
+// Shares and the Guest account are hardened only after a run that found the
+// threat, on either family.
+TEST(NetworkHardening, ACleanMachineIsLeftAsItIs) {
+    NetworkLab lab;
+    lab.leaveClean();
+    lab.setGuest(true, kEnabled);
+    if (runningOnNT()) {
+        lab.addShare("OPEN", "D:(A;;0x1F01FF;;;WD)");
+        lab.addServerShare("C$", "D:(A;;0x1F01FF;;;WD)");
+    } else {
+        lab.addShare9x("DOCS", "", "");
+        lab.addShare9x("C$", "", "");
+    }
+    std::vector<std::string> log = lab.runSilently("/DELADMIN /RWPWD=secret");
+    ASSERT_FALSE(log.empty()) << "the run wrote no log";
+    EXPECT_EQ(std::vector<std::string>{}, shareLines(log));
+    EXPECT_EQ(std::vector<std::string>{}, guestLines(log));
+    EXPECT_EQ(std::vector<std::string>{}, lab.calls());
+    EXPECT_EQ("1", lab.guestValue("member"));
+    EXPECT_TRUE(lab.shareExists("C$"));
+}
+
 }  // namespace

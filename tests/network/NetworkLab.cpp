@@ -46,6 +46,8 @@ NetworkLab::NetworkLab(const char* netapiDouble) {
     setString(overrides.get(), "svrapi", "native");
 }
 
+void NetworkLab::leaveClean() { DeleteFileA(file("dropped.bin").c_str()); }
+
 NetworkLab::~NetworkLab() {
     RegDeleteKeyA(HKEY_CURRENT_USER, kOverrides);
     RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);

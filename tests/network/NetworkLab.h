@@ -30,6 +30,8 @@ public:
     void addShare9x(const std::string& name, const std::string& rw, const std::string& ro);
     // The Guest account: in Administrators or not, with its flags.
     void setGuest(bool member, DWORD flags);
+    // Takes the planted dropped file away: the run finds nothing.
+    void leaveClean();
 
     // Runs network_run.exe silently with the options (no reboot); the log lines.
     std::vector<std::string> runSilently(const std::string& options);
