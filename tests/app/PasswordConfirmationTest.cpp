@@ -9,6 +9,7 @@
 #include "app/PasswordConfirmation.h"
 #include "app/res/resource.h"
 #include "run/RunState.h"
+#include "run/StatusLine.h"
 #include "support/Windows.h"
 
 namespace {
@@ -89,6 +90,11 @@ std::vector<Seen> drive(const std::vector<Step>& steps, HWND owner) {
     return seen;
 }
 
+struct StatusRecorder final : StatusSink {
+    void showStatus(const char* text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
 TEST(PasswordConfirmation, Conversations) {
     struct Row {
         const char* note;
@@ -96,30 +102,35 @@ TEST(PasswordConfirmation, Conversations) {
         bool silent;
         std::vector<Step> steps;
         bool confirmed;
+        size_t passwordsAsked;  // each shows the status text once
     } const rows[] = {
         {"a mismatch asks again with the same prompt and the typed text",
          {"Secret", false, "", false},
          false,
          {{kReadWrite, "", "secret", IDOK, kMismatch},
           {kReadWrite, "secret", "Secret", IDOK, nullptr}},
-         true},
+         true,
+         1},
         {"17 characters are refused and the prompt stays",
          {"0123456789abcdef", false, "", false},
          false,
          {{kReadWrite, "", "0123456789abcdefg", IDOK, kTooLong},
           {kReadWrite, "0123456789abcdefg", "0123456789abcdef", IDOK, nullptr}},
-         true},
+         true,
+         1},
         {"Cancel at the read-only prompt after a confirmed read/write one",
          {"rw", false, "ro", false},
          false,
          {{kReadWrite, "", "rw", IDOK, nullptr}, {kReadOnly, "", "", IDCANCEL, nullptr}},
-         false},
+         false,
+         2},
         {"a password from the command line is not asked for",
          {"RW", true, "ro", false},
          false,
          {{kReadOnly, "", "ro", IDOK, nullptr}},
-         true},
-        {"silent runs never ask", {"rw", false, "ro", false}, true, {}, true},
+         true,
+         1},
+        {"silent runs never ask", {"rw", false, "ro", false}, true, {}, true, 0},
     };
     HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                nullptr);
@@ -127,11 +138,16 @@ TEST(PasswordConfirmation, Conversations) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
         runOptions.silentMode = row.silent ? 1 : 0;
+        StatusRecorder status;
+        setStatusSink(&status);
         std::vector<Seen> seen;
         std::thread driver([&] { seen = drive(row.steps, owner); });
         bool confirmed = confirmSharePasswords(row.passwords, owner);
         driver.join();
+        setStatusSink(nullptr);
         runOptions.silentMode = 0;
+        EXPECT_EQ(std::vector<std::string>(row.passwordsAsked, "validating share passwords"),
+                  status.texts);
 
         EXPECT_EQ(row.confirmed, confirmed);
         ASSERT_EQ(row.steps.size(), seen.size()) << "prompts shown";
