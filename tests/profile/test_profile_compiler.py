@@ -101,6 +101,9 @@ def test_description_round_trips_through_the_compiled_profile(name, tmp_path):
         assert dump[switch] == int(d["switches"][switch]), switch
 
     patterns = d.get("patterns", {})
+    for group, dumped in zip(d.get("processSignature", {}).get("groups", []),
+                             dump["processSignature"]["groups"]):
+        assert dumped["processOnly"] == int(group["processOnly"])
     signature(dump["processSignature"], d.get("processSignature", {}).get("groups", []),
               patterns, dump, ["address"])
     for group, dumped in zip(d.get("fileSignatures", {}).get("groups", []),
