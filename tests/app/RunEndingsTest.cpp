@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatformInfo.h"
 #include "support/LabFiles.h"
 #include "support/Processes.h"
 
@@ -58,8 +59,12 @@ std::vector<Record> recordedRun(const std::string& words, const TempFolder& fold
 }
 
 TEST(RunEndings, TheFinalBoxIconAndTheClosingNote) {
-    UniqueHandle restricted = denyOnlyAdministratorsToken();
-    ASSERT_TRUE(restricted);
+    // Only the NT family has tokens, and so a rights stop.
+    UniqueHandle restricted;
+    if (runningOnNT()) {
+        restricted = denyOnlyAdministratorsToken();
+        ASSERT_TRUE(restricted);
+    }
     const std::string note = recorded(kNote);
     const Record noteBox = box("app", "00000030", "recorded_run", note);
     const struct {
@@ -92,6 +97,7 @@ TEST(RunEndings, TheFinalBoxIconAndTheClosingNote) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        if (row.restrictedToken && !restricted) continue;
         TempFolder folder;
         std::vector<Record> records =
             recordedRun(std::string("/START /NOFILESCAN ") + row.words, folder,
