@@ -50,6 +50,7 @@ TEST(ZipExtraction, GoodEntriesAreExtractedAndNothingLeavesTheFolder) {
         {"HOSTILE_LARGER_THAN_DECLARED", {"good.txt"}},
         {"HOSTILE_COMPRESSED_SIZE_LIES", {"good.txt"}},
         {"HOSTILE_PAST_THE_END", {"good.txt"}},
+        {"HOSTILE_NAME_PAST_THE_DIRECTORY", {"good.txt"}},
         {"HOSTILE_DIRECTORY_PAST_THE_END", {}},
     };
     for (const Case& c : cases) {

@@ -197,6 +197,11 @@ def hostile(folder):
     struct.pack_into("<II", past, records[1] + 20, 0x7FFFFFF0, 0x7FFFFFF0)
     made["past-the-end"] = past
 
+    # The last directory record's name runs past the directory and the archive.
+    overlong = plain([GOOD, ("long-name.txt", content("long-name.txt"), zipfile.ZIP_STORED)])
+    struct.pack_into("<H", overlong, directory_records(overlong)[1] + 28, 0xFFFF)
+    made["name-past-the-directory"] = overlong
+
     directory_far = plain([GOOD])
     struct.pack_into("<I", directory_far, end_record(directory_far) + 16, 0x7FFFFF00)
     made["directory-past-the-end"] = directory_far
