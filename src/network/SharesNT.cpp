@@ -24,20 +24,18 @@ struct ShareCalls {
     decltype(&::NetApiBufferFree) netApiBufferFree;
     DescriptorCalls descriptor;
     decltype(&::GetExplicitEntriesFromAclA) getExplicitEntriesFromAcl;
+    decltype(&::GetSecurityDescriptorDacl) getSecurityDescriptorDacl;
     // May be missing: every share then reads as unreadable.
     decltype(&::GetNamedSecurityInfoA) getNamedSecurityInfo;
-    // May be missing: the server's own record of an unreadable share then
-    // cannot be judged.
-    decltype(&::GetSecurityDescriptorDacl) getSecurityDescriptorDacl;
 
     bool load(HMODULE netapi, HMODULE advapi) {
         lookUp(advapi, "GetNamedSecurityInfoA", getNamedSecurityInfo);
-        lookUp(advapi, "GetSecurityDescriptorDacl", getSecurityDescriptorDacl);
         return lookUp(netapi, "NetShareGetInfo", netShareGetInfo) &&
                lookUp(netapi, "NetShareSetInfo", netShareSetInfo) &&
                lookUp(netapi, "NetShareDel", netShareDel) &&
                lookUp(netapi, "NetApiBufferFree", netApiBufferFree) && descriptor.load(advapi) &&
-               lookUp(advapi, "GetExplicitEntriesFromAclA", getExplicitEntriesFromAcl);
+               lookUp(advapi, "GetExplicitEntriesFromAclA", getExplicitEntriesFromAcl) &&
+               lookUp(advapi, "GetSecurityDescriptorDacl", getSecurityDescriptorDacl);
     }
 };
 
@@ -50,15 +48,15 @@ bool isEveryoneWithFullAccess(const EXPLICIT_ACCESS_A& entry) {
            strcmp(entry.Trustee.ptstrName, "Everyone") == 0;
 }
 
-// A share's security as read before it is changed.
-struct CurrentSecurity {
-    UniqueLocal descriptor;  // null when it could not be read
-    bool openToEveryone = false;
-};
-
-// The verdict on one discretionary list; no list at all lets everyone in.
-bool isOpenToEveryone(const ShareCalls& calls, PACL dacl) {
-    if (!dacl) return true;
+// Whether a descriptor lets everyone in: none at all, no discretionary list, or
+// a list whose one entry gives Everyone full access.
+bool isOpenToEveryone(const ShareCalls& calls, PSECURITY_DESCRIPTOR descriptor) {
+    if (!descriptor) return true;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!calls.getSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) return false;
+    if (!present || !dacl) return true;
     ULONG count = 0;
     PEXPLICIT_ACCESS_A entries = nullptr;
     if (calls.getExplicitEntriesFromAcl(dacl, &count, &entries) != ERROR_SUCCESS) return false;
@@ -66,32 +64,17 @@ bool isOpenToEveryone(const ShareCalls& calls, PACL dacl) {
     return entries && count == 1 && isEveryoneWithFullAccess(entries[0]);
 }
 
-CurrentSecurity readCurrentSecurity(const ShareCalls& calls, char* shareName) {
-    CurrentSecurity current;
-    if (!calls.getNamedSecurityInfo) return current;
+// The share's security as the security calls read it; null when they cannot.
+UniqueLocal readSecurity(const ShareCalls& calls, char* shareName) {
+    if (!calls.getNamedSecurityInfo) return UniqueLocal();
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
     PACL dacl = nullptr;
     PACL sacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (calls.getNamedSecurityInfo(shareName, SE_LMSHARE,
                                    DACL_SECURITY_INFORMATION | SACL_SECURITY_INFORMATION, nullptr,
                                    nullptr, &dacl, &sacl, &descriptor) != ERROR_SUCCESS)
-        return current;
-    current.descriptor.reset(descriptor);
-    if (descriptor) current.openToEveryone = isOpenToEveryone(calls, dacl);
-    return current;
-}
-
-// The server's own record of a share whose security could not be read: open to
-// everyone when it has no descriptor or its list lets everyone in.
-bool recordIsOpenToEveryone(const ShareCalls& calls, PSECURITY_DESCRIPTOR recorded) {
-    if (!recorded) return true;
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (!calls.getSecurityDescriptorDacl ||
-        !calls.getSecurityDescriptorDacl(recorded, &present, &dacl, &defaulted))
-        return false;
-    return isOpenToEveryone(calls, present ? dacl : nullptr);
+        return UniqueLocal();
+    return UniqueLocal(descriptor);
 }
 
 bool writeDescriptor(const ShareCalls& calls, LPWSTR shareName, SHARE_INFO_502* record,
@@ -113,19 +96,15 @@ void secureShare(const ShareCalls& calls, char* shareName, PSECURITY_DESCRIPTOR 
     ++*sharesFound;
     wchar_t wideName[kShareNameRoom] = {};
     MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, shareName, -1, wideName, kShareNameRoom);
-    CurrentSecurity current = readCurrentSecurity(calls, shareName);
+    UniqueLocal read = readSecurity(calls, shareName);
     ShareRecord record(calls.netApiBufferFree);
     if (!readRecord(calls, wideName, record)) return;
-    // When the share's security could not be read (the read also asks for the
+    // When the share's security cannot be read (the read also asks for the
     // system list, which needs a privilege), the server's record holds the
-    // descriptor it had. Written back with none, a share could be left open to
-    // everyone; so a share that would be is kept administrators-only.
-    PSECURITY_DESCRIPTOR previous = current.descriptor.get();
-    bool openToEveryone = current.openToEveryone;
-    if (!previous) {
-        previous = record.get()->shi502_security_descriptor;
-        openToEveryone = recordIsOpenToEveryone(calls, previous);
-    }
+    // descriptor it has. Written back with none, a share could be left open to
+    // everyone; so one that would be is kept administrators-only.
+    PSECURITY_DESCRIPTOR previous = read ? read.get() : record.get()->shi502_security_descriptor;
+    bool openToEveryone = isOpenToEveryone(calls, previous);
     if (writeDescriptor(calls, wideName, record.get(), adminOnly)) ++*sharesSecured;
     if (!openToEveryone) writeDescriptor(calls, wideName, record.get(), previous);
 }
