@@ -36,23 +36,23 @@ bool isDotEntry(const char* name) {
 // put back when they were cleared and the file stays.
 class AttributeGuard {
 public:
-    AttributeGuard(const char* path, DWORD listed)
-        : path_(path), listed_(listed), blocking_((listed & kAttributesThatBlock) != 0) {}
+    AttributeGuard(const char* path, DWORD listed) : path_(path), listed_(listed) {}
 
     void clear() {
-        if (blocking_ && !cleared_) SetFileAttributesA(path_, FILE_ATTRIBUTE_NORMAL);
+        if (blocking() && !cleared_) SetFileAttributesA(path_, FILE_ATTRIBUTE_NORMAL);
         cleared_ = true;
     }
     // The deletion clears them itself.
     void clearedByDeletion() { cleared_ = true; }
     void putBack() const {
-        if (blocking_ && cleared_) SetFileAttributesA(path_, listed_);
+        if (blocking() && cleared_) SetFileAttributesA(path_, listed_);
     }
 
 private:
+    bool blocking() const { return (listed_ & kAttributesThatBlock) != 0; }
+
     const char* path_;
     DWORD listed_;
-    bool blocking_;
     bool cleared_ = false;
 };
 
@@ -98,10 +98,15 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
     setStatus(path);
     ++runCounters.filesScanned;
     // The listing's size alone settles a file too small for every signature that
-    // no repair record can apply to: it is examined without being opened.
+    // no repair record can apply to: it is examined without being opened. A path
+    // too long to scan still reaches the signature stage, which reports it. With
+    // an engine every file is opened, and the engine's repair may change its size.
     uint64_t size = listedSize(entry);
-    bool repairable = repairMayApply(path, size);
-    if (!walkEngine && !repairable && !signaturesMayMatch(size)) return;
+    bool sizeSettles = !walkEngine;
+    bool repairable = !sizeSettles || repairMayApply(path, size);
+    bool signatureStage =
+        !sizeSettles || signaturesMayMatch(size) || std::strlen(path) > kMaxScannablePath;
+    if (!repairable && !signatureStage) return;
 
     AttributeGuard attributes(path, entry.dwFileAttributes);
     if (walkEngine) attributes.clear();
@@ -113,7 +118,7 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
             return;
         }
     }
-    if (!signaturesMayMatch(size) || !matchFileSignatures(path)) {
+    if (!signatureStage || !matchFileSignatures(path)) {
         attributes.putBack();
         return;
     }
@@ -286,7 +291,7 @@ void scanDrives(const WalkSettings& settings) {
         walkDrives(settings);
 
     walkEngine = nullptr;
-    if (engine) engine->closeEngine();
+    // Destroying the adapter closes the engine, unloads it and removes its folder.
     engine.reset();
     resumeOnAccess();
     unloadOnAccessControl();

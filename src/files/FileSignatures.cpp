@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr size_t kMaxScannablePath = 259;
-
 // The windows are read into one small buffer rather than mapped: a mapping
 // costs a section, a view and their release for every file, and reading keeps
 // memory bounded whatever the file's size.

@@ -1,9 +1,14 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The most bytes one read of a signature window brings in. A longer window is
 // read in parts that overlap by the pattern's length less one byte.
 constexpr uint32_t kSignatureReadRoom = 4096;
+
+// The longest path the signature stage examines; a longer one is reported as
+// not scanned.
+constexpr size_t kMaxScannablePath = 259;
 
 // True when one of the profile's file signature groups matches the file. A file
 // that cannot be opened for reading (with others allowed only to read) never matches.

@@ -302,7 +302,8 @@ TEST_F(Walk, AFolderPathOf516CharactersIsListedALongerOneIsNot) {
 }
 
 // The folder is 400 characters long: an entry name of 116 fits, one of 117
-// ends that folder's walk, and the walk goes on in its parent.
+// ends that folder's walk, and the walk goes on in its parent. Both files that
+// fit are too long to scan: small as they are, each is reported.
 TEST_F(Walk, AnEntryThatDoesNotFitEndsTheWalkOfItsFolderOnly) {
     const std::string parent = "C:\\" + std::string(297, 'p');
     const std::string childName(99, 'd');
@@ -315,7 +316,9 @@ TEST_F(Walk, AnEntryThatDoesNotFitEndsTheWalkOfItsFolderOnly) {
     LogCapture capture;
     scanFolder(settingsExcluding(nullptr), parent.c_str());
     const std::vector<std::string> expected = {
-        "The folder/file \"" + overlong + "\" in the folder \"" + child + "\" was not scanned."};
+        "The file \"" + child + "\\" + std::string(116, 'a') + "\" could not be scanned.",
+        "The folder/file \"" + overlong + "\" in the folder \"" + child + "\" was not scanned.",
+        "The file \"" + parent + "\\z.bin\" could not be scanned."};
     EXPECT_EQ(expected, capture.lines());
     // The entry before it, and the parent's next entry.
     EXPECT_EQ(2u, runCounters.filesScanned);
