@@ -4,6 +4,7 @@
 // directory's CRC-32).
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/ZipReader.h"
+#include "platform/FileWrites.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -14,9 +15,7 @@ class FileSink final : public zip::Sink {
 public:
     explicit FileSink(HANDLE file) : file_(file) {}
     bool write(const uint8_t* bytes, size_t count) override {
-        DWORD written = 0;
-        return WriteFile(file_, bytes, static_cast<DWORD>(count), &written, nullptr) &&
-               written == count;
+        return writeAll(file_, bytes, static_cast<DWORD>(count));
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "platform/EntryLookup.h"
 #include "platform/FaultGuard.h"
+#include "platform/FileWrites.h"
 
 // The definitions paths under the temporary folder, each in a 260-character buffer.
 struct DefinitionsPaths {
@@ -48,9 +49,7 @@ bool writeArchive(const char* archivePath) {
     UniqueFile archive(CreateFileA(archivePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!archive) return false;
-    DWORD written = 0;
-    return size == 0 ||
-           (WriteFile(archive.get(), bytes, size, &written, nullptr) && written == size);
+    return size == 0 || writeAll(archive.get(), bytes, size);
 }
 
 bool wasExtracted(const ExtractedFiles& extracted, const char* path) {

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+
+#include "platform/LittleEndian.h"
 
 namespace zip {
 namespace {
@@ -21,13 +22,6 @@ constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 constexpr size_t kChunk = 32 * 1024;
 
-uint16_t read16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-
-uint32_t read32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-           static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 // The end record nearest the end of the archive whose comment ends exactly
 // where the archive does; archiveSize when there is none.
 size_t findEndRecord(const uint8_t* archive, size_t archiveSize) {
@@ -36,8 +30,8 @@ size_t findEndRecord(const uint8_t* archive, size_t archiveSize) {
                         ? archiveSize - kEndRecordSize - kLongestComment
                         : 0;
     for (size_t at = archiveSize - kEndRecordSize + 1; at-- > lowest;) {
-        if (read32(archive + at) != kEndSignature) continue;
-        if (at + kEndRecordSize + read16(archive + at + 20) == archiveSize) return at;
+        if (little32(archive + at) != kEndSignature) continue;
+        if (at + kEndRecordSize + little16(archive + at + 20) == archiveSize) return at;
     }
     return archiveSize;
 }
@@ -125,27 +119,28 @@ bool readDirectory(const uint8_t* archive, size_t archiveSize, std::vector<Entry
     size_t end = findEndRecord(archive, archiveSize);
     if (end == archiveSize) return false;
     const uint8_t* record = archive + end;
-    if (read16(record + 4) != 0 || read16(record + 6) != 0) return false;  // several disks
-    uint16_t count = read16(record + 10);
-    uint64_t directorySize = read32(record + 12);
-    uint64_t directoryStart = read32(record + 16);
+    if (little16(record + 4) != 0 || little16(record + 6) != 0) return false;  // several disks
+    uint16_t count = little16(record + 10);
+    uint64_t directorySize = little32(record + 12);
+    uint64_t directoryStart = little32(record + 16);
     if (directoryStart + directorySize > end) return false;
 
     const uint8_t* at = archive + directoryStart;
     const uint8_t* const directoryEnd = at + directorySize;
     for (uint16_t i = 0; i < count; ++i) {
         if (static_cast<size_t>(directoryEnd - at) < kDirectoryRecordSize) break;
-        if (read32(at) != kDirectorySignature) break;
-        size_t nameLength = read16(at + 28);
-        size_t recordSize = kDirectoryRecordSize + nameLength + read16(at + 30) + read16(at + 32);
+        if (little32(at) != kDirectorySignature) break;
+        size_t nameLength = little16(at + 28);
+        size_t recordSize =
+            kDirectoryRecordSize + nameLength + little16(at + 30) + little16(at + 32);
         if (static_cast<size_t>(directoryEnd - at) < recordSize) break;
         Entry entry;
-        entry.flags = read16(at + 8);
-        entry.method = read16(at + 10);
-        entry.crc = read32(at + 16);
-        entry.compressedSize = read32(at + 20);
-        entry.size = read32(at + 24);
-        entry.localHeaderOffset = read32(at + 42);
+        entry.flags = little16(at + 8);
+        entry.method = little16(at + 10);
+        entry.crc = little32(at + 16);
+        entry.compressedSize = little32(at + 20);
+        entry.size = little32(at + 24);
+        entry.localHeaderOffset = little32(at + 42);
         entry.name.assign(reinterpret_cast<const char*>(at + kDirectoryRecordSize), nameLength);
         entries.push_back(std::move(entry));
         at += recordSize;
@@ -159,8 +154,8 @@ Extraction extract(const uint8_t* archive, size_t archiveSize, const Entry& entr
     uint64_t header = entry.localHeaderOffset;
     if (header + kLocalHeaderSize > archiveSize) return Extraction::outOfBounds;
     const uint8_t* local = archive + header;
-    if (read32(local) != kLocalSignature) return Extraction::outOfBounds;
-    uint64_t dataStart = header + kLocalHeaderSize + read16(local + 26) + read16(local + 28);
+    if (little32(local) != kLocalSignature) return Extraction::outOfBounds;
+    uint64_t dataStart = header + kLocalHeaderSize + little16(local + 26) + little16(local + 28);
     if (dataStart + entry.compressedSize > archiveSize) return Extraction::outOfBounds;
     const uint8_t* data = archive + dataStart;
     return entry.method == kStored ? copyStored(data, entry, sink) : inflateData(data, entry, sink);

@@ -1,5 +1,7 @@
 #include "files/ExecutableHeader.h"
 
+#include "platform/LittleEndian.h"
+
 namespace {
 
 constexpr uint32_t kMinimumSize = 4096;
@@ -7,10 +9,6 @@ constexpr uint32_t kDosHeaderSize = 64;
 constexpr uint32_t kNewHeaderSize = 144;
 constexpr uint32_t kNewHeaderOffsetField = 60;
 constexpr uint32_t kTimeStampField = 8;
-
-uint32_t little32(const uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 bool readExactly(ExaminedFile& file, uint32_t offset, uint8_t* into, uint32_t length) {
     return file.read(offset, into, length) == length;
@@ -22,7 +20,7 @@ bool linkedBefore(ExaminedFile& file, uint32_t threshold) {
     if (file.size() < kMinimumSize) return false;
     uint8_t dosHeader[kDosHeaderSize];
     if (!readExactly(file, 0, dosHeader, sizeof dosHeader)) return false;
-    uint16_t mark = static_cast<uint16_t>(dosHeader[0] | dosHeader[1] << 8);
+    uint16_t mark = little16(dosHeader);
     if (mark != 0x5A4D && mark != 0x4D5A) return false;
     uint8_t newHeader[kNewHeaderSize];
     if (!readExactly(file, little32(dosHeader + kNewHeaderOffsetField), newHeader,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/FileDeletion.h"
+#include "platform/FileWrites.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
 #include "profile/Patterns.h"
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr int kMaxRepairCalls = 1000;
-
-bool writeAll(HANDLE file, const uint8_t* bytes, uint32_t length) {
-    DWORD written = 0;
-    return WriteFile(file, bytes, length, &written, nullptr) && written == length;
-}
 
 // The repaired copy is written under a name of its own in the temporary folder
 // (the system makes it unique), so that a copy kept after a failed replacement is

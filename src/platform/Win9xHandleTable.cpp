@@ -5,12 +5,6 @@
 namespace win9x {
 namespace {
 
-DWORD readDword(const uint8_t* at) {
-    DWORD value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
-
 void writeDword(uint8_t* at, DWORD value) { std::memcpy(at, &value, sizeof(value)); }
 
 uint8_t* entryAt(uint8_t* table, DWORD index) {

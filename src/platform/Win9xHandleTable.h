@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 // The Windows 95/98 kernel keeps each process's handles in a table that its
 // process object points at; opening a thread there means adding an entry by
@@ -19,6 +20,13 @@ constexpr DWORD kTableEntrySize = 8;
 constexpr DWORD kTableGrowth = 16;
 constexpr DWORD kReallocationFlags = 0x1000C;
 constexpr DWORD kReallocationOption = 1;
+
+// A doubleword of kernel memory, read whatever its alignment.
+inline DWORD readDword(const uint8_t* at) {
+    DWORD value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
 
 // The kernel's table-reallocation routine: answers the new table, or null.
 using TableReallocation = void*(WINAPI*)(DWORD flags, void* table, DWORD newSize, DWORD option);

@@ -17,12 +17,6 @@ constexpr DWORD kProcessObjectSlot = 0x30;
 OpenThreadState state = {};
 bool prepared = false;
 
-DWORD readDword(const uint8_t* at) {
-    DWORD value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
-
 // A doubleword of the calling thread's information block (the FS segment).
 DWORD threadBlockDword(DWORD offset) {
     DWORD value;
