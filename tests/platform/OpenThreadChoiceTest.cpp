@@ -7,6 +7,7 @@
 
 #include "platform/LazyCalls.h"
 #include "platform/OpenThreadFallback.h"
+#include "platform/UnreadableMemory.h"
 #include "platform/Win9xOpenThread.h"
 #include "support/SlotOverride.h"
 
@@ -60,8 +61,9 @@ TEST(OpenThreadChoice, FollowsThePlatformAnswer) {
     }
     {
         // Windows 98 whose kernel headers fault when read.
-        faultingImage =
-            static_cast<uint8_t*>(VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS));
+        UnreadableMemory image;
+        faultingImage = image.at();
+        ASSERT_NE(nullptr, faultingImage);
         ASSERT_NE(nullptr, VirtualAlloc(faultingImage, 0x1000, MEM_COMMIT, PAGE_READWRITE));
         faultingImage[0] = 'M';
         faultingImage[1] = 'Z';
@@ -71,7 +73,6 @@ TEST(OpenThreadChoice, FollowsThePlatformAnswer) {
                                                                   &moduleWithFaultingHeaders);
         currentAnswer = {Answer::Version, 1, 4, 10};
         EXPECT_EQ(notImplemented(), chooseOpenThreadRoutine());
-        VirtualFree(faultingImage, 0, MEM_RELEASE);
     }
 
     struct Row {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/LazyCalls.h"
+#include "platform/UniqueHandle.h"
+#include "platform/UnreadableMemory.h"
 #include "platform/Win9xOpenThread.h"
 
 namespace {
@@ -233,19 +235,6 @@ TEST_F(SyntheticKernel, TheRoutineDecodesIdentifiersAndSerialisesTheTable) {
     EXPECT_EQ(2u + 7u * 16u, dwordAt(currentTable(), 0));
 }
 
-// Reserved address space with nothing committed: every access faults.
-class UnreadableMemory {
-public:
-    UnreadableMemory()
-        : base_(static_cast<uint8_t*>(VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS))) {
-    }
-    ~UnreadableMemory() { VirtualFree(base_, 0, MEM_RELEASE); }
-    uint8_t* at() const { return base_; }
-
-private:
-    uint8_t* base_;
-};
-
 DWORD WINAPI enterAndLeave(void* section) {
     EnterCriticalSection(static_cast<CRITICAL_SECTION*>(section));
     LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(section));
@@ -281,10 +270,9 @@ TEST_F(SyntheticKernel, AFaultInTheKernelsObjectsAnswersLikeTheNotImplementedRou
         EXPECT_EQ(before, table);
         EXPECT_EQ(5, references());
         // The lock was left on the way out.
-        HANDLE other = CreateThread(nullptr, 0, &enterAndLeave, &state.section, 0, nullptr);
-        ASSERT_NE(nullptr, other);
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other, 10000));
-        CloseHandle(other);
+        UniqueHandle other(CreateThread(nullptr, 0, &enterAndLeave, &state.section, 0, nullptr));
+        ASSERT_TRUE(other);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.get(), 10000));
     }
     DeleteCriticalSection(&state.section);
 }
