@@ -5,10 +5,12 @@
 #include "app/ResultCode.h"
 
 bool RemovalApp::InitInstance() {
-    // A start that ends before the dialog (another copy runs) has done no run.
+    // The exit code carries the outcome only with /RESULTCODE; a start that ends
+    // before the dialog (another copy runs) has done no run.
     CommandLineSettings options;
     parseCommandLine(GetCommandLineA(), false, options);
-    if (options.resultCodeRequested) exitCode_ = kResultCancelled;
+    const bool resultCodeRequested = options.resultCodeRequested;
+    if (resultCodeRequested) exitCode_ = kResultCancelled;
 
     semaphore_.reset(CreateSemaphoreA(nullptr, 1, 1, "TheRemedexSemaphore"));
     if (!semaphore_) {
@@ -26,7 +28,7 @@ bool RemovalApp::InitInstance() {
     setMainWindow(&dialog);
     dialog.DoModal();
     setMainWindow(nullptr);
-    exitCode_ = static_cast<int>(dialog.exitCode());
+    if (resultCodeRequested) exitCode_ = static_cast<int>(dialog.runResult());
     return false;
 }
 

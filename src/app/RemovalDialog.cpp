@@ -79,7 +79,6 @@ void RemovalDialog::applyCommandLine() {
     deleteAdminShares = s.deleteAdminShares;
     scanMappedDrives = s.scanMappedDrives;
     noSilentReboot = s.noSilentReboot;
-    resultCodeRequested = s.resultCodeRequested;
     if (s.excludeGiven) {
         excludePath = s.excludePath;
         excludeGiven = 1;
@@ -113,10 +112,6 @@ void RemovalDialog::applyCommandLine() {
     }
     if (s.startRequested) PostCommand(IDC_START, BN_CLICKED);
     identifyPlatform();
-}
-
-uint32_t RemovalDialog::exitCode() const {
-    return resultCodeRequested ? static_cast<uint32_t>(resultCode(runEnding, runCounters)) : 0;
 }
 
 bool RemovalDialog::showClosingNote() {

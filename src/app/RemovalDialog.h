@@ -16,8 +16,8 @@ public:
     // The removal procedure; entered by Start, /START or silent mode.
     void RemovalRun();
     void showStatus(const char* text) override;
-    // The program's exit code: the run's result code with /RESULTCODE, else 0.
-    uint32_t exitCode() const;
+    // How the start ended, as the exit code of /RESULTCODE tells it.
+    ResultCode runResult() const { return resultCode(runEnding, runCounters); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -52,7 +52,6 @@ private:
     int runInProgress = 0;
     int excludeGiven = 0;
     int noSilentReboot = 0;
-    bool resultCodeRequested = false;
     RunEnding runEnding;
     std::string excludePath;
     ui::Control cancelButton;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr DWORD kFullAccess = 0x1F01FF;
-
 bool fail(const char* step) {
     printf("%s Error %lu\n", step, GetLastError());
     return false;

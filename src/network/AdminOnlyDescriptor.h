@@ -4,6 +4,10 @@
 #include "platform/SecurityCalls.h"
 #include "platform/UniqueHandle.h"
 
+// Every right on a share: what the administrators-only descriptor grants, and
+// what an entry open to everyone gives.
+constexpr DWORD kFullAccess = 0x1F01FF;
+
 // A security descriptor whose discretionary list has one entry: full access
 // (0x1F01FF) for the built-in Administrators group, not inherited. Its SID,
 // list and descriptor are released, in that reverse order, when it goes; the

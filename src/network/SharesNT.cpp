@@ -15,7 +15,6 @@ namespace {
 
 const char kSharesKey[] = "SYSTEM\\CurrentControlSet\\Services\\lanmanserver\\Shares";
 constexpr DWORD kShareNameRoom = 261;
-constexpr DWORD kFullAccess = 0x1F01FF;
 
 struct ShareCalls {
     decltype(&::NetShareGetInfo) netShareGetInfo;

@@ -70,7 +70,8 @@ TEST_F(BothPasswordsRun, CancelAtTheReadOnlyPromptEndsTheRunAndStartWorksAgain) 
     EXPECT_EQ(nullptr, waitForReport(child, 15000)) << "the run must end without a report";
     EXPECT_TRUE(IsWindowVisible(main)) << "the main dialog stays open";
     EXPECT_TRUE(fileExists(lab.file("dropped.bin"))) << "no remediation";
-    EXPECT_TRUE(readLines(lab.file("Tarvolin.log")).empty());
+    EXPECT_TRUE(fileExists(lab.file("Tarvolin.log"))) << "the run opened its log";
+    EXPECT_TRUE(readLines(lab.file("Tarvolin.log")).empty()) << "and wrote nothing to it";
 
     pressButton(main, IDC_START);
     ASSERT_TRUE(answerPrompt(child, kReadWritePrompt, "rwpass", IDOK)) << "Start must work again";
