@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/NetDoubleState.h"
 #include "platform/UniqueHandle.h"
 #include "support/LabFiles.h"
 
@@ -17,8 +18,6 @@ const char kSharesKey[] = "SYSTEM\\CurrentControlSet\\Services\\lanmanserver\\Sh
 const char kLanManKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Network\\LanMan";
 const char kAppDefaults[] = "Software\\Wine\\AppDefaults\\network_run.exe";
 const char kOverrides[] = "Software\\Wine\\AppDefaults\\network_run.exe\\DllOverrides";
-
-std::string statePath() { return std::string(kFolder) + "\\netstate.ini"; }
 
 void setString(HKEY key, const char* name, const char* value) {
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
@@ -36,6 +35,7 @@ UniqueKey createKey(HKEY root, const std::string& path) {
 NetworkLab::NetworkLab(const char* netapiDouble) {
     removeTree(kFolder);
     CreateDirectoryA(kFolder, nullptr);
+    bindStateFolder(kFolder);
     CreateDirectoryA(file("scan").c_str(), nullptr);
     CopyFileA(labProgram("network_run.exe").c_str(), file("network_run.exe").c_str(), FALSE);
     CopyFileA(labProgram(netapiDouble).c_str(), file("netapi32.dll").c_str(), FALSE);
@@ -60,10 +60,6 @@ NetworkLab::~NetworkLab() {
     removeTree(kFolder);
 }
 
-void NetworkLab::setState(const std::string& section, const char* key, const std::string& value) {
-    WritePrivateProfileStringA(section.c_str(), key, value.c_str(), statePath().c_str());
-}
-
 void NetworkLab::listShare(const std::string& name) {
     UniqueKey shares = createKey(HKEY_LOCAL_MACHINE, kSharesKey);
     const char data[] = "Path=C:\\SHARED\0Type=0\0";
@@ -73,27 +69,27 @@ void NetworkLab::listShare(const std::string& name) {
 }
 
 void NetworkLab::addServerShare(const std::string& name, const std::string& sddl) {
-    setState("share " + name, "security", sddl);
+    setStateValue(shareSection(name), "security", sddl);
 }
 
 void NetworkLab::addShare(const std::string& name, const std::string& sddl, bool readable) {
     listShare(name);
     addServerShare(name, sddl);
-    if (!readable) setState("share " + name, "readable", "0");
+    if (!readable) setStateValue(shareSection(name), "readable", "0");
 }
 
 void NetworkLab::addShare9x(const std::string& name, const std::string& rw, const std::string& ro) {
     createKey(HKEY_LOCAL_MACHINE, std::string(kLanManKey) + "\\" + name);
     lanManKeys_.push_back(name);
-    setState("share " + name, "rw", rw);
-    setState("share " + name, "ro", ro);
+    setStateValue(shareSection(name), "rw", rw);
+    setStateValue(shareSection(name), "ro", ro);
 }
 
 void NetworkLab::setGuest(bool member, DWORD flags) {
     char text[16];
     snprintf(text, sizeof(text), "0x%lX", flags);
-    setState("guest", "member", member ? "1" : "0");
-    setState("guest", "flags", text);
+    setStateValue("guest", "member", member ? "1" : "0");
+    setStateValue("guest", "flags", text);
 }
 
 std::vector<std::string> NetworkLab::runSilently(const std::string& options) {
@@ -112,23 +108,14 @@ bool NetworkLab::start(ChildProcess& child, const std::string& options) {
 }
 
 bool NetworkLab::shareExists(const std::string& name) const {
-    char keys[1024] = {};
-    return GetPrivateProfileSectionA(("share " + name).c_str(), keys, sizeof(keys),
-                                     statePath().c_str()) > 0;
+    return stateSectionExists(shareSection(name));
 }
 
 std::string NetworkLab::shareValue(const std::string& name, const char* key) const {
-    char value[1024] = {};
-    GetPrivateProfileStringA(("share " + name).c_str(), key, "", value, sizeof(value),
-                             statePath().c_str());
-    return value;
+    return stateValue(shareSection(name), key);
 }
 
-std::string NetworkLab::guestValue(const char* key) const {
-    char value[64] = {};
-    GetPrivateProfileStringA("guest", key, "", value, sizeof(value), statePath().c_str());
-    return value;
-}
+std::string NetworkLab::guestValue(const char* key) const { return stateValue("guest", key); }
 
 bool NetworkLab::lanManKeyExists(const std::string& name) const {
     UniqueKey key;

@@ -47,8 +47,6 @@ public:
     std::string file(const char* name) const;
 
 private:
-    void setState(const std::string& section, const char* key, const std::string& value);
-
     std::vector<std::string> listedShares_;
     std::vector<std::string> lanManKeys_;
 };
