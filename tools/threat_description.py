@@ -104,9 +104,9 @@ class Text:
             problems.add(where, 'holds "%s", which is not ASCII; the tool writes ANSI text'
                          % wide[0])
             return INVALID
-        if self.resource and ('"' in value or "\\" in value):
-            problems.add(where, "holds a double quote or a backslash, which the version resource "
-                                "cannot hold")
+        if self.resource and any(c in '"\\' or c < " " for c in value):
+            problems.add(where, "holds a double quote, a backslash or a control character, which "
+                                "the version resource cannot hold")
             return INVALID
         if not value and not self.empty_ok:
             problems.add(where, "is empty")
@@ -163,7 +163,7 @@ class Choice:
         self.names = names
 
     def read(self, value, where, problems):
-        if value not in self.names:
+        if not isinstance(value, str) or value not in self.names:
             problems.add(where, "must be one of %s" % ", ".join(self.names))
             return INVALID
         return value
@@ -186,6 +186,9 @@ class Pattern:
             return INVALID
         if not parsed:
             problems.add(where, "is empty")
+            return INVALID
+        if all(b is None for b in parsed):
+            problems.add(where, "has no byte but ??, so it would match anything")
             return INVALID
         return parsed
 
@@ -528,7 +531,8 @@ def _check_signatures(fields, problems):
     return uses.by_name
 
 
-def _root_of(fields, key_path):
+def root_of(fields, key_path):
+    """The registryRoots row whose prefix begins the key path, or None."""
     for row in fields["registryRoots"]:
         if key_path.startswith(row["prefix"]):
             return row
@@ -545,7 +549,7 @@ def _check_registry(fields, problems):
     for table in ("dnsValueFixes", "proxyValueFixes", "searchValueFixes", "registryDataFixes"):
         for r, row in enumerate(fields[table], 1):
             where = "%s[%d].keyPath" % (table, r)
-            root = _root_of(fields, row["keyPath"])
+            root = root_of(fields, row["keyPath"])
             if root is None:
                 problems.add(where, "begins with no root the fix engine knows (%s; letter case "
                                     "counts)" % prefixes)

@@ -342,8 +342,20 @@ REFUSALS = [
      "t.toml: helpText: holds a zero character, which would cut the text short"),
     ("product name the version resource cannot hold",
      lambda d: set_(d["product"], name='Morvanta "Test" Remedex'),
-     "t.toml: product.name: holds a double quote or a backslash, which the version resource "
-     "cannot hold"),
+     "t.toml: product.name: holds a double quote, a backslash or a control character, which "
+     "the version resource cannot hold"),
+    ("product description with a line break",
+     lambda d: set_(d["product"], description="Test\nremoval tool"),
+     "t.toml: product.description: holds a double quote, a backslash or a control character, "
+     "which the version resource cannot hold"),
+    ("data-fix mode that is not a text",
+     lambda d: set_(d, registryDataFixes=[{
+         "mode": ["contains"], "keyPath": "HKLM\\SOFTWARE\\Test", "valueName": "v",
+         "valueType": "REG_SZ", "matchData": "41", "newData": "42"}]),
+     "t.toml: registryDataFixes[1].mode: must be one of contains, equals, lacks, differs"),
+    ("pattern of wildcards only",
+     lambda d: set_(d["patterns"], body="?? ?? ?? ??"),
+     "t.toml: patterns.body: has no byte but ??, so it would match anything"),
     ("empty process name, which would end the list",
      lambda d: set_(d, processNames=["ok.exe", ""]),
      "t.toml: processNames[2]: is empty"),

@@ -107,9 +107,12 @@ def planted_files(description, lab):
                       "survives", None))
     for r, repair in enumerate(description.fields["fileRepairs"], 1):
         start = plain(description.patterns[repair["startPattern"]])
-        end = plain(description.patterns[repair["endPattern"]]) if repair["endPattern"] else b""
+        # Without an end pattern the repair cuts out the start pattern alone.
+        cut = start
+        if repair["endPattern"]:
+            cut += MIDDLE + plain(description.patterns[repair["endPattern"]])
         name = "repair%d%s" % (r, repair["suffix"] or ".bin")
-        files.append((lab.in_folder(name), HEAD + start + MIDDLE + end + TAIL, "repaired",
+        files.append((lab.in_folder(name), HEAD + cut + TAIL, "repaired",
                       HEAD + repair["replacement"] + TAIL))
     for path in description.fields["droppedFiles"]:
         files.append((Lab.expanded(path), b"dropped", "dropped", None))
@@ -117,10 +120,10 @@ def planted_files(description, lab):
 
 
 def registry_root(description, key_path):
-    for row in description.fields["registryRoots"]:
-        if key_path.startswith(row["prefix"]):
-            return row["root"], key_path[len(row["prefix"]):]
-    raise ValueError(key_path)
+    row = threat_description.root_of(description.fields, key_path)
+    if row is None:
+        raise ValueError(key_path)
+    return row["root"], key_path[len(row["prefix"]):]
 
 
 def reg_name(name):
