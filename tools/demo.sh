@@ -32,14 +32,13 @@ wine 'C:\lab\bin\sweep_target.exe' viral 'C:\lab\viral.ready' & viral=$!
 wine 'C:\lab\bin\sweep_target.exe' decoy 'C:\lab\decoy.ready' & decoy=$!
 pids+=("$viral" "$decoy")
 "$here/lab/plant-infection.sh" "$prefix" "$build"
-wine 'C:\lab\bin\file_holder.exe' read 'C:\lab\e2e\held-read.bin' & reader=$!
-wine 'C:\lab\bin\file_holder.exe' none 'C:\lab\e2e\held-none.bin' & locker=$!
+wine 'C:\lab\bin\file_holder.exe' read 'C:\lab\e2e\held-read.bin' 'C:\lab\read.ready' & reader=$!
+wine 'C:\lab\bin\file_holder.exe' none 'C:\lab\e2e\held-none.bin' 'C:\lab\none.ready' & locker=$!
 pids+=("$reader" "$locker")
-for _ in $(seq 1 600); do
-  [ -e viral.ready ] && [ -e decoy.ready ] && break
+for _ in $(seq 1 3000); do
+  [ -e viral.ready ] && [ -e decoy.ready ] && [ -e read.ready ] && [ -e none.ready ] && break
   sleep 0.1
 done
-sleep 3  # the holders open their files
 echo "Processes: sweep_target.exe with the threat's pattern in its signature window (viral),"
 echo "  and one with the pattern one byte beyond it (decoy, must keep running)"
 echo "Files in use: e2e\\held-read.bin is held with read sharing (it can be examined but not"

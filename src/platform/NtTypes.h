@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 // The few native-interface records the program passes to NTDLL.
 using NTSTATUS_T = LONG;
 
@@ -11,6 +13,16 @@ struct NtObjectAttributes {
     ULONG attributes;
     void* securityDescriptor;
     void* securityQualityOfService;
+};
+
+// What NtQueryInformationProcess answers for class 0 (basic information).
+struct NtProcessBasicInformation {
+    LONG exitStatus;
+    uint32_t environmentBlock;
+    uint32_t affinityMask;
+    LONG basePriority;
+    uint32_t processId;
+    uint32_t parentProcessId;
 };
 
 struct NtClientId {

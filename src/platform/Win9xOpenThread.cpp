@@ -24,6 +24,23 @@ DWORD threadBlockDword(DWORD offset) {
     return value;
 }
 
+// True when the NT native query names `slot` as this process's environment
+// block: an NT kernel that answers with a 95-family version (as Wine does under
+// its 95-family settings). The process object the routine edits is not there,
+// and the kernel's fault handling may hand out made-up data instead of a fault.
+// Windows 95 and 98 lack the query.
+bool isNtEnvironmentBlock(DWORD slot) {
+    try {
+        NtProcessBasicInformation basic = {};
+        return ntdll::NtQueryInformationProcess(kernel32::GetCurrentProcess(), 0, &basic,
+                                                sizeof(basic), nullptr) == 0 &&
+               basic.environmentBlock == slot;
+    } catch (_dynamic_dll_exception* missing) {
+        delete missing;
+        return false;
+    }
+}
+
 uint8_t* objectAt(DWORD address) {
     return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
 }
@@ -50,8 +67,10 @@ bool prepareOpenThread() {
     if (!kernel) return false;
     uintptr_t reallocation = exportAddressAt(kernel, kReallocationExportIndex);
     if (reallocation == 0) return false;
+    DWORD processObject = threadBlockDword(kProcessObjectSlot);
+    if (isNtEnvironmentBlock(processObject)) return false;
     state.reallocate = reinterpret_cast<TableReallocation>(reallocation);
-    state.obfuscator = kernel32::GetCurrentProcessId() ^ threadBlockDword(kProcessObjectSlot);
+    state.obfuscator = kernel32::GetCurrentProcessId() ^ processObject;
     kernel32::InitializeCriticalSection(&state.section);
     prepared = true;
     return true;

@@ -22,8 +22,10 @@ struct OpenThreadState {
 uintptr_t exportAddressAt(const uint8_t* image, DWORD index);
 
 // Finds the reallocation routine and the obfuscator and sets up the lock, once
-// per process. False when the kernel does not offer what the routine needs.
-// Reads memory that may fault: call it under the fault guard.
+// per process. False when the kernel does not offer what the routine needs,
+// also when the thread block's process slot holds an NT environment block
+// (an NT kernel reporting a 95-family version). Reads memory that may fault:
+// call it under the fault guard.
 bool prepareOpenThread();
 
 // The state prepareOpenThread set up.

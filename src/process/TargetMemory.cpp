@@ -13,15 +13,6 @@ constexpr uint32_t kLoaderDataSize = 24;
 constexpr uint32_t kMemoryOrderHead = 20;
 constexpr uint32_t kLinkInEntry = 8;
 
-struct BasicInformation {
-    LONG exitStatus;
-    uint32_t environmentBlock;
-    uint32_t affinityMask;
-    LONG basePriority;
-    uint32_t processId;
-    uint32_t parentProcessId;
-};
-
 uint32_t dword(const uint8_t* bytes, uint32_t offset) {
     uint32_t value;
     std::memcpy(&value, bytes + offset, sizeof(value));
@@ -90,7 +81,7 @@ bool readTargetText(HANDLE process, const CountedText& text, TextBuffer& out) {
 }
 
 bool findTargetLoader(HANDLE process, TargetLoader* loader) {
-    BasicInformation basic = {};
+    NtProcessBasicInformation basic = {};
     if (ntdll::NtQueryInformationProcess(process, 0, &basic, sizeof(basic), nullptr) < 0 ||
         basic.environmentBlock == 0)
         return false;

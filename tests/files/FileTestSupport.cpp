@@ -74,8 +74,9 @@ HeldFile::HeldFile(const std::string& path, const char* sharing) {
     if (!holder_.start("\"" + labProgram("file_holder.exe") + "\" " + sharing + " \"" + path +
                        "\""))
         return;
-    // Held once nobody else may write to it any more.
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    // Held once nobody else may write to it any more; starting a program under the
+    // emulator can take a minute.
+    for (int attempt = 0; attempt < 1200; ++attempt) {
         {
             UniqueFile probe(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

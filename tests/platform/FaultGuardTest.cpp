@@ -5,6 +5,7 @@
 
 #include "platform/FaultGuard.h"
 #include "platform/UniqueHandle.h"
+#include "platform/UnreadableMemory.h"
 #include "support/LabFiles.h"
 
 namespace {
@@ -14,22 +15,6 @@ void* chainHead() {
     __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
     return head;
 }
-
-class FaultGuard : public testing::Test {
-protected:
-    void SetUp() override {
-        probe_.reset(LoadLibraryA(labProgram("fault_probe.dll").c_str()));
-        ASSERT_TRUE(probe_) << GetLastError();
-    }
-    template <typename Fn>
-    Fn entry(const char* name) {
-        FARPROC routine = GetProcAddress(probe_.get(), name);
-        EXPECT_NE(nullptr, routine) << name;
-        return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(routine));
-    }
-
-    UniqueLibrary probe_;
-};
 
 using Probe = int (*)(int);
 
@@ -44,25 +29,55 @@ void callProbe(void* context) {
     call->result = call->routine(call->argument);
 }
 
+enum class Argument { zero, unwritablePage };
+
 struct FaultRow {
     const char* name;
     const char* entry;
+    Argument argument;
     DWORD code;
 };
 const FaultRow kFaults[] = {
-    {"access violation", "probeAccessViolation", EXCEPTION_ACCESS_VIOLATION},
-    {"illegal instruction", "probeIllegalInstruction", EXCEPTION_ILLEGAL_INSTRUCTION},
-    {"division by zero", "probeDivideByZero", EXCEPTION_INT_DIVIDE_BY_ZERO},
-    {"stack overflow", "probeStackOverflow", EXCEPTION_STACK_OVERFLOW},
-    {"a second stack overflow", "probeStackOverflow", EXCEPTION_STACK_OVERFLOW},
-    {"an exception that cannot continue", "probeRaise", 0xE06D7363},
+    {"access violation", "probeAccessViolation", Argument::unwritablePage,
+     EXCEPTION_ACCESS_VIOLATION},
+    {"illegal instruction", "probeIllegalInstruction", Argument::zero,
+     EXCEPTION_ILLEGAL_INSTRUCTION},
+    {"division by zero", "probeDivideByZero", Argument::zero, EXCEPTION_INT_DIVIDE_BY_ZERO},
+    {"stack overflow", "probeStackOverflow", Argument::zero, EXCEPTION_STACK_OVERFLOW},
+    {"a second stack overflow", "probeStackOverflow", Argument::zero, EXCEPTION_STACK_OVERFLOW},
+    {"an exception that cannot continue", "probeRaise", Argument::zero, 0xE06D7363},
+};
+
+// Every access violation the probes make is a write into a page reserved here.
+// A read would not do: under Wine's 95-family settings on a machine that runs
+// 32-bit code itself, a faulting read returns made-up data instead.
+class FaultGuard : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(nullptr, reserved_.at()) << GetLastError();
+        probe_.reset(LoadLibraryA(labProgram("fault_probe.dll").c_str()));
+        ASSERT_TRUE(probe_) << GetLastError();
+    }
+    int unwritable() const { return static_cast<int>(reinterpret_cast<uintptr_t>(reserved_.at())); }
+    int argumentFor(const FaultRow& row) const {
+        return row.argument == Argument::unwritablePage ? unwritable() : 0;
+    }
+    template <typename Fn>
+    Fn entry(const char* name) {
+        FARPROC routine = GetProcAddress(probe_.get(), name);
+        EXPECT_NE(nullptr, routine) << name;
+        return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(routine));
+    }
+
+    UnreadableMemory reserved_;
+    UniqueLibrary probe_;
 };
 
 TEST_F(FaultGuard, EachFaultEndsTheCall) {
     for (const FaultRow& row : kFaults) {
         SCOPED_TRACE(row.name);
         void* head = chainHead();
-        ProbeCall call = {entry<Probe>(row.entry), 0, -1};
+        ProbeCall call = {entry<Probe>(row.entry), argumentFor(row), -1};
         DWORD code = 0;
         EXPECT_FALSE(runGuarded(&callProbe, &call, &code));
         EXPECT_NE(0u, code);
@@ -72,18 +87,20 @@ TEST_F(FaultGuard, EachFaultEndsTheCall) {
 }
 
 // Wine takes a fault's code from the processor's trap number, which a
-// user-mode emulator running Wine's 32-bit code may not report faithfully.
+// user-mode emulator running Wine's 32-bit code may not report faithfully. A
+// code of 0 is no such case: the probe did not fault at all.
 TEST_F(FaultGuard, EachFaultKeepsItsCode) {
     Probe violate = entry<Probe>("probeAccessViolation");
     DWORD code = 0;
-    ProbeCall calibration = {violate, 0, -1};
+    ProbeCall calibration = {violate, unwritable(), -1};
     runGuarded(&callProbe, &calibration, &code);
+    ASSERT_NE(0u, code) << "the access violation probe did not fault";
     if (code != EXCEPTION_ACCESS_VIOLATION)
         GTEST_SKIP() << "an access violation arrives as 0x" << std::hex << code
                      << ": this machine's emulator does not report the processor's trap";
     for (const FaultRow& row : kFaults) {
         SCOPED_TRACE(row.name);
-        ProbeCall call = {entry<Probe>(row.entry), 0, -1};
+        ProbeCall call = {entry<Probe>(row.entry), argumentFor(row), -1};
         EXPECT_FALSE(runGuarded(&callProbe, &call, &code));
         EXPECT_EQ(row.code, code) << std::hex << code;
     }
@@ -135,10 +152,10 @@ TEST_F(FaultGuard, ACallThatReturnsKeepsItsResult) {
 }
 
 TEST_F(FaultGuard, TheFramesBetweenTheFaultAndTheGuardAreUnwound) {
-    auto underOwnHandler = entry<int (*)(int*)>("probeFaultUnderOwnHandler");
+    auto underOwnHandler = entry<int (*)(int*, void*)>("probeFaultUnderOwnHandler");
     void* head = chainHead();
     int unwinds = 0;
-    EXPECT_EQ(-1, guardedOr(-1, [&] { return underOwnHandler(&unwinds); }));
+    EXPECT_EQ(-1, guardedOr(-1, [&] { return underOwnHandler(&unwinds, reserved_.at()); }));
     EXPECT_EQ(1, unwinds);
     EXPECT_EQ(head, chainHead());
 }
@@ -155,7 +172,7 @@ TEST_F(FaultGuard, CppExceptionsPassThroughAndLeaveTheChainAsItWas) {
     EXPECT_EQ(head, chainHead());
     // A fault after that is still caught by a new guard, not by a stale record.
     Probe violate = entry<Probe>("probeAccessViolation");
-    EXPECT_EQ(-1, guardedOr(-1, [&] { return violate(0); }));
+    EXPECT_EQ(-1, guardedOr(-1, [&] { return violate(unwritable()); }));
     EXPECT_EQ(head, chainHead());
 }
 
@@ -164,7 +181,7 @@ TEST_F(FaultGuard, TheInnermostGuardCatchesAndTheOuterCallGoesOn) {
     void* head = chainHead();
     int inner = 0;
     int outer = guardedOr(-1, [&] {
-        inner = guardedOr(-2, [&] { return violate(0); });
+        inner = guardedOr(-2, [&] { return violate(unwritable()); });
         return 7;
     });
     EXPECT_EQ(-2, inner);

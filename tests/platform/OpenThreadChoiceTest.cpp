@@ -47,6 +47,11 @@ HMODULE WINAPI moduleWithFaultingHeaders(LPCSTR) {
     return reinterpret_cast<HMODULE>(faultingImage);
 }
 
+// NTDLL as Windows 95 and 98 have it: without the native process query.
+NTSTATUS_T WINAPI noNativeQuery(HANDLE, ULONG, PVOID, ULONG, PULONG) {
+    throw new _dynamic_dll_exception{"NtQueryInformationProcess"};
+}
+
 FARPROC notImplemented() { return asFarproc(&openThreadNotImplemented); }
 
 TEST(OpenThreadChoice, FollowsThePlatformAnswer) {
@@ -74,7 +79,16 @@ TEST(OpenThreadChoice, FollowsThePlatformAnswer) {
         currentAnswer = {Answer::Version, 1, 4, 10};
         EXPECT_EQ(notImplemented(), chooseOpenThreadRoutine());
     }
+    {
+        // Windows 98 answered by an NT kernel (Wine under its 95-family
+        // settings): the thread block holds an environment block, not the
+        // kernel's process object.
+        currentAnswer = {Answer::Version, 1, 4, 10};
+        EXPECT_EQ(notImplemented(), chooseOpenThreadRoutine());
+    }
 
+    SlotOverride<decltype(ntdll::NtQueryInformationProcess)> nativeQuery(
+        ntdll::NtQueryInformationProcess, &noNativeQuery);
     struct Row {
         const char* what;
         VersionAnswer answer;

@@ -10,23 +10,24 @@
 #include "platform/OpenThreadFallback.h"
 #include "platform/PlatformInfo.h"
 #include "platform/Privileges.h"
-#include "platform/Win9xOpenThread.h"
 
 namespace {
 
-enum class Routine { NotImplemented, Nt4, Win9x };
+enum class Routine { NotImplemented, Nt4 };
 
 struct VersionRow {
     const char* setting;
     DWORD platformId, major, minor;
     PlatformInfo flags;  // isNT, isNT4, isWin2000, isWinXP, is9x, isWin95, isWin98, isWinME
     int recognised;
-    Routine openThread;  // the substitute chosen when KERNEL32 lacks OpenThread
+    // The substitute chosen when KERNEL32 lacks OpenThread. Wine serves its 95-family
+    // settings from an NT kernel, which the Windows 95/98 routine refuses to walk.
+    Routine openThread;
 };
 
 const VersionRow kRows[] = {
-    {"win95", 1, 4, 0, {0, 0, 0, 0, 1, 1, 0, 0}, 1, Routine::Win9x},
-    {"win98", 1, 4, 10, {0, 0, 0, 0, 1, 0, 1, 0}, 1, Routine::Win9x},
+    {"win95", 1, 4, 0, {0, 0, 0, 0, 1, 1, 0, 0}, 1, Routine::NotImplemented},
+    {"win98", 1, 4, 10, {0, 0, 0, 0, 1, 0, 1, 0}, 1, Routine::NotImplemented},
     {"winme", 1, 4, 90, {0, 0, 0, 0, 1, 0, 0, 1}, 1, Routine::NotImplemented},
     {"nt40", 2, 4, 0, {1, 1, 0, 0, 0, 0, 0, 0}, 1, Routine::Nt4},
     {"win2k", 2, 5, 0, {1, 0, 1, 0, 0, 0, 0, 0}, 1, Routine::NotImplemented},
@@ -118,7 +119,6 @@ TEST_F(PlatformVersion, WineRunsAsAnAdministratorOnEverySetting) {
 TEST_F(PlatformVersion, TheOpenThreadSubstituteFollowsTheVersionAnswer) {
     FARPROC expected = asFarproc(&openThreadNotImplemented);
     if (row->openThread == Routine::Nt4) expected = asFarproc(&openThreadNt4);
-    if (row->openThread == Routine::Win9x) expected = asFarproc(&win9x::openThread);
     EXPECT_EQ(expected, chooseOpenThreadRoutine());
 }
 

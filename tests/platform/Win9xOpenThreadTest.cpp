@@ -9,6 +9,7 @@
 #include "platform/UniqueHandle.h"
 #include "platform/UnreadableMemory.h"
 #include "platform/Win9xOpenThread.h"
+#include "support/SlotOverride.h"
 
 namespace {
 
@@ -313,20 +314,26 @@ TEST(Win9xPreparation, TheReallocationRoutineIsTheNinthExportOfTheImage) {
     EXPECT_EQ(0u, win9x::exportAddressAt(notAnImage.bytes.data(), 8));
 }
 
+// NTDLL as Windows 95 and 98 have it: without the native process query.
+NTSTATUS_T WINAPI noNativeQuery(HANDLE, ULONG, PVOID, ULONG, PULONG) {
+    throw new _dynamic_dll_exception{"NtQueryInformationProcess"};
+}
+
 TEST(Win9xPreparation, TheObfuscatorComesFromTheThreadBlocksProcessSlot) {
-    ASSERT_TRUE(win9x::prepareOpenThread());
-    const win9x::OpenThreadState& state = win9x::preparedState();
     // FS:[0x30]: on Windows 95/98 the process object, on the NT family (and
     // Wine) the process environment block, which the native query also names.
-    struct {
-        LONG exitStatus;
-        void* environmentBlock;
-        ULONG_PTR rest[4];
-    } basic = {};
+    NtProcessBasicInformation basic = {};
     ASSERT_EQ(0, ntdll::NtQueryInformationProcess(GetCurrentProcess(), 0, &basic, sizeof(basic),
                                                   nullptr));
-    DWORD slot = addressOf(basic.environmentBlock);
+    DWORD slot = basic.environmentBlock;
     ASSERT_NE(0u, slot);
+    // An NT kernel's thread block holds no process object of the 95 kind.
+    EXPECT_FALSE(win9x::prepareOpenThread());
+
+    SlotOverride<decltype(ntdll::NtQueryInformationProcess)> nativeQuery(
+        ntdll::NtQueryInformationProcess, &noNativeQuery);
+    ASSERT_TRUE(win9x::prepareOpenThread());
+    const win9x::OpenThreadState& state = win9x::preparedState();
     EXPECT_EQ(slot, state.obfuscator ^ GetCurrentProcessId());
     const uint8_t* kernel = reinterpret_cast<const uint8_t*>(GetModuleHandleA("KERNEL32.DLL"));
     EXPECT_EQ(win9x::exportAddressAt(kernel, 8), reinterpret_cast<uintptr_t>(state.reallocate));

@@ -29,11 +29,19 @@ held=$(plant dropped-file "$description")
 while read -r name; do
   [ -n "$name" ] || continue
   cp "$LAB_BIN/file_holder.exe" "$LAB_PREFIX/drive_c/lab/$name"
-  wine "C:\\lab\\$name" read "$held" &
+  rm -f "$LAB_PREFIX/drive_c/lab/$name.ready"
+  wine "C:\\lab\\$name" read "$held" "C:\\lab\\$name.ready" &
   holders+=($!)
   names+=("$name")
 done < <(plant process-names "$description")
-[ ${#holders[@]} -eq 0 ] || sleep 5
+# Wine may take from a second to a minute to start a program: wait for each holder's word.
+for name in "${names[@]}"; do
+  for _ in $(seq 1 3000); do
+    [ -e "$LAB_PREFIX/drive_c/lab/$name.ready" ] && break
+    sleep 0.1
+  done
+  [ -e "$LAB_PREFIX/drive_c/lab/$name.ready" ] || { echo "the stand-in $name did not start"; exit 1; }
+done
 
 start=$(date +%s)
 wine "C:\\lab\\bin\\$program" /SILENT /NOSILENTREBOOT '/LOG=C:\lab\verify.log' '/EXCLUDE=C:\windows'
@@ -43,7 +51,8 @@ cat "$log"
 
 failed=0
 for pid in "${holders[@]}"; do
-  sleep 1
+  # An ended Windows process takes its Wine launcher with it, not always at once.
+  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     echo "a process named in the description was not ended"; kill "$pid"; failed=1
   fi
