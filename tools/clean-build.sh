@@ -30,10 +30,6 @@ fi
 
 rm -rf "$stamp" "$folder/source" "$folder/build"
 git clone --quiet --no-checkout "$repository" "$folder/source"
-# A detached HEAD is on no branch that the clone brings along.
-if ! git -C "$folder/source" cat-file -e "$commit^{commit}" 2>/dev/null; then
-  git -C "$folder/source" fetch --quiet "$repository" HEAD
-fi
 git -C "$folder/source" checkout --quiet --detach "$commit"
 started=$SECONDS
 if ! { cmake -S "$folder/source" -B "$folder/build" -DBUILD_TESTING=OFF &&
