@@ -34,7 +34,7 @@ if [ -n "$working_differs" ]; then
 elif [ ! -f "$working" ]; then
   echo "not compared with $working: it has not been built"
 elif [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
-  echo "not compared with $working: the working tree has changes not committed"
+  echo "not compared with $working: the working tree has changes or files not committed"
 elif [ "$(git -C "$source_dir" rev-parse HEAD)" != "$commit" ]; then
   echo "not compared with $working: HEAD moved during the test"
 else
