@@ -12,6 +12,7 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j$(JOBS)
+	tools/build-summary.sh $(BUILD)
 
 demo: build
 	tools/demo.sh $(BUILD)
