@@ -1,7 +1,9 @@
-// The ZIP reader over any archive: the directory is listed, every name judged,
-// and every entry extracted into a sink that holds the reader to its promises
-// (never more than the declared size; on success exactly that size, with the
-// directory's CRC-32).
+// The ZIP reader over any archive: the directory is listed and planned, the
+// plan held to its promises (within the budget; no two names Windows would take
+// for one; the scratch name free), and every entry of an accepted plan that
+// does not overlap another extracted into a sink that holds the reader to its
+// promises (never more than the declared size; on success exactly that size,
+// with the directory's CRC-32).
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,8 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "engine/ArchivePlan.h"
 #include "engine/ZipReader.h"
 
 namespace {
@@ -35,6 +40,20 @@ private:
     uLong crc_ = crc32(0, nullptr, 0);
 };
 
+void checkPlan(const zip::Plan& plan, const std::vector<zip::Entry>& entries) {
+    if (plan.files.size() + plan.folders.size() > zip::kMostRecords) std::abort();
+    if (plan.bytesToWrite > zip::kMostDeclaredBytes) std::abort();
+    std::set<std::string> names = {zip::foldedPath("defs.dat")};
+    for (const zip::PlannedFile& file : plan.files) {
+        if (plan.verdicts[file.entry] != zip::Verdict::write) std::abort();
+        if (!zip::isSafeName(entries[file.entry].name) || file.path.size() > 200) std::abort();
+        if (!names.insert(zip::foldedPath(file.path)).second) std::abort();
+    }
+    for (const std::string& folder : plan.folders)
+        if (!names.insert(zip::foldedPath(folder)).second) std::abort();
+    if (names.count(zip::foldedPath(plan.scratchName))) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(data, data + size, archive.get());
     std::vector<zip::Entry> entries;
     if (!zip::readDirectory(archive.get(), size, entries)) return 0;
-    for (const zip::Entry& entry : entries) {
-        zip::isSafeName(entry.name);
+    const zip::Plan plan = zip::planExtraction(archive.get(), size, entries, 200, {"defs.dat"});
+    if (!plan.accepted) return 0;
+    checkPlan(plan, entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const zip::Entry& entry = entries[i];
+        if (plan.verdicts[i] == zip::Verdict::overlapping) continue;
         CheckingSink sink(entry.size);
         if (zip::extract(archive.get(), size, entry, sink) != zip::Extraction::ok) continue;
         if (sink.received() != entry.size || sink.crc() != entry.crc) std::abort();

@@ -87,6 +87,8 @@ ACTIONS = [
     ("not_scanned", 'The file "(.*)" could not be scanned\\.'),
     ("not_scanned", 'The folder "(.*)" was not scanned\\.'),
     ("not_scanned", 'The folder/file "(.*)" in the folder ".*" was not scanned\\.'),
+    # Profiles that switch the scanning engine on: it faulted and the walk went on without it.
+    ("engine_off", "The scanning engine failed and was switched off for the rest of the scan\\."),
     ("process", 'The process ".*" is viral\\. (?:It has been terminated|It has been suspended'
                 "|But it can't be touched)\\."),
     ("process", 'The process ".*" contained a viral thread \\([0-9A-F]{8}\\)\\. The thread'

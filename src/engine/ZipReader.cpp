@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/LittleEndian.h"
 
@@ -102,15 +101,39 @@ bool onlyDotsAndBlanks(const std::string& part) {
     return part.find_first_not_of(". ") == std::string::npos;
 }
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices in every folder, also
-// with an extension ("nul.txt") or trailing blanks.
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The digits Windows takes after COM and LPT: 0-9 and, in the ANSI code page,
+// the superscripts one, two and three.
+bool portDigit(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return (c >= '0' && c <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
+}
+
+// CON, PRN, AUX, NUL, CLOCK$, CONIN$, CONOUT$, COM0-9 and LPT0-9 (and the
+// superscript ports) name devices in every folder, also with an extension
+// ("nul.txt") or trailing blanks.
 bool namesDevice(const std::string& part) {
     std::string base = part.substr(0, part.find('.'));
     base.erase(base.find_last_not_of(' ') + 1);
-    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    for (char& c : base) c = asciiUpper(c);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"})
+        if (base == device) return true;
     return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+           portDigit(base[3]);
+}
+
+// Where the entry's data begins: after its local header, whose fields say how
+// long it is. False when the header lies outside the archive or lacks its
+// signature, or the data runs past the archive's end.
+bool locateData(const uint8_t* archive, size_t archiveSize, const Entry& entry,
+                uint64_t& dataStart) {
+    uint64_t header = entry.localHeaderOffset;
+    if (header + kLocalHeaderSize > archiveSize) return false;
+    const uint8_t* local = archive + header;
+    if (little32(local) != kLocalSignature) return false;
+    dataStart = header + kLocalHeaderSize + little16(local + 26) + little16(local + 28);
+    return dataStart + entry.compressedSize <= archiveSize;
 }
 
 }  // namespace
@@ -149,16 +172,24 @@ bool readDirectory(const uint8_t* archive, size_t archiveSize, std::vector<Entry
 }
 
 Extraction extract(const uint8_t* archive, size_t archiveSize, const Entry& entry, Sink& sink) {
-    if (entry.flags & kEncrypted) return Extraction::unsupported;
-    if (entry.method != kStored && entry.method != kDeflated) return Extraction::unsupported;
-    uint64_t header = entry.localHeaderOffset;
-    if (header + kLocalHeaderSize > archiveSize) return Extraction::outOfBounds;
-    const uint8_t* local = archive + header;
-    if (little32(local) != kLocalSignature) return Extraction::outOfBounds;
-    uint64_t dataStart = header + kLocalHeaderSize + little16(local + 26) + little16(local + 28);
-    if (dataStart + entry.compressedSize > archiveSize) return Extraction::outOfBounds;
+    if (!isSupported(entry)) return Extraction::unsupported;
+    uint64_t dataStart;
+    if (!locateData(archive, archiveSize, entry, dataStart)) return Extraction::outOfBounds;
     const uint8_t* data = archive + dataStart;
     return entry.method == kStored ? copyStored(data, entry, sink) : inflateData(data, entry, sink);
+}
+
+bool isSupported(const Entry& entry) {
+    return !(entry.flags & kEncrypted) && (entry.method == kStored || entry.method == kDeflated);
+}
+
+bool span(const uint8_t* archive, size_t archiveSize, const Entry& entry, uint64_t& begin,
+          uint64_t& end) {
+    uint64_t dataStart;
+    if (!locateData(archive, archiveSize, entry, dataStart)) return false;
+    begin = entry.localHeaderOffset;
+    end = dataStart + entry.compressedSize;
+    return true;
 }
 
 bool isSafeName(const std::string& name) {

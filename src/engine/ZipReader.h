@@ -57,10 +57,21 @@ enum class Extraction {
 // the sink received.
 Extraction extract(const uint8_t* archive, size_t archiveSize, const Entry& entry, Sink& sink);
 
+// True when extract can read the entry: not encrypted, stored or deflated.
+bool isSupported(const Entry& entry);
+
+// The bytes the entry occupies, from its local header to the end of its data:
+// [begin, end). False when they do not lie within the archive (then extract
+// answers outOfBounds).
+bool span(const uint8_t* archive, size_t archiveSize, const Entry& entry, uint64_t& begin,
+          uint64_t& end);
+
 // True when the name, joined to a folder, can only name something inside that
 // folder: not empty, no NUL, not absolute, no drive or stream colon, no part
 // made only of dots and blanks ("..", "...", ". ."), no empty part except a
-// final "/", and no part that Windows reads as a device (CON, NUL, COM1, ...).
+// final "/", and no part that Windows reads as a device (CON, NUL, CLOCK$,
+// CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9 and the superscript-digit ports, with
+// or without an extension).
 // Both "/" and "\" separate parts.
 bool isSafeName(const std::string& name);
 

@@ -56,11 +56,26 @@ private:
     bool cleared_ = false;
 };
 
-// The engine's verdict; true when the file is gone or scheduled to go.
+// After its first fault the engine is dropped for the rest of the walk (it may
+// have left its own state broken), which is logged once. True when it faulted.
+bool engineFaulted() {
+    if (!walkEngine->faulted()) return false;
+    logMessage("The scanning engine failed and was switched off for the rest of the scan.");
+    walkEngine = nullptr;
+    return true;
+}
+
+// The engine's verdict; true when the file is gone or scheduled to go. A fault
+// while the file is checked leaves it to the signature stages; a fault while it
+// is repaired leaves it unrepaired.
 bool engineStage(const char* path) {
     char threatName[kThreatNameRoom] = {};
-    if (!walkEngine || !walkEngine->checkFile(path, threatName)) return false;
-    if (walkEngine->repairFile(path)) {
+    if (!walkEngine) return false;
+    bool infected = walkEngine->checkFile(path, threatName);
+    if (engineFaulted() || !infected) return false;
+    bool repaired = walkEngine->repairFile(path);
+    engineFaulted();
+    if (repaired) {
         logMessage("The file \"%s\" is infected with %s. The file is repaired.", path, threatName);
         ++runCounters.filesRepaired;
         return false;

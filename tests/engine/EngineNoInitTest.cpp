@@ -33,7 +33,7 @@ TEST_F(EngineWithoutInit, EveryFileIsCleanAtTheEngineStage) {
     // Loaded and unloaded, never called.
     const std::vector<std::string> loadedOnly = {"load", "unload"};
     EXPECT_EQ(loadedOnly, engineLog());
-    EXPECT_FALSE(folderExists(temporary.definitions()));
+    EXPECT_EQ("", temporary.definitions());
     clearEngineLog();
 }
 

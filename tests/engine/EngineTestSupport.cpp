@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "platform/UniqueHandle.h"
@@ -31,9 +33,15 @@ std::vector<std::string> listSorted(const std::string& folder, bool wantFolders)
     return found;
 }
 
-}  // namespace
+DWORD diskRoom;
 
-namespace {
+BOOL WINAPI fillingWrite(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED) {
+    DWORD part = count < diskRoom ? count : diskRoom;
+    diskRoom -= part;
+    BOOL whole = ::WriteFile(file, bytes, part, written, nullptr) && part == count;
+    if (!whole) SetLastError(ERROR_DISK_FULL);
+    return whole;
+}
 
 std::string temporaryPath(const std::string& fresh, size_t length) {
     if (length <= fresh.size() + 1) return fresh;
@@ -46,6 +54,16 @@ std::string temporaryPath(const std::string& fresh, size_t length) {
 
 TemporaryFolderOverride::TemporaryFolderOverride(size_t length)
     : path_(temporaryPath(folder_.path(), length)), tmp_("TMP", path_) {}
+
+std::string TemporaryFolderOverride::definitions() const {
+    std::vector<std::string> made;
+    for (const std::string& name : listSorted(path_, true))
+        if (name.size() == 12 && name.rfind("defs", 0) == 0 &&
+            name.find_first_not_of("0123456789abcdef", 4) == std::string::npos)
+            made.push_back(name);
+    EXPECT_GE(1u, made.size()) << "more than one definitions folder";
+    return made.empty() ? std::string() : path_ + "\\" + made[0];
+}
 
 std::vector<std::string> filesUnder(const std::string& folder) { return listSorted(folder, false); }
 
@@ -77,3 +95,9 @@ std::string resourceBytes(const char* type, const char* name) {
     const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     return bytes ? std::string(bytes, SizeofResource(nullptr, resource)) : std::string();
 }
+
+FillingDisk::FillingDisk(DWORD room) : seam_(definitionsDisk::WriteFile, fillingWrite) {
+    diskRoom = room;
+}
+
+DWORD FillingDisk::room() const { return diskRoom; }

@@ -2,8 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/DefinitionsArchive.h"
 #include "support/LabFiles.h"
 #include "support/Processes.h"
+#include "support/SlotOverride.h"
 
 // The temporary folder (TMP) moved to a fresh folder of the test's own, so
 // that the definitions folder lands there; put back on destruction.
@@ -16,7 +18,10 @@ public:
     TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
 
     const std::string& path() const { return path_; }  // without a trailing backslash
-    std::string definitions() const { return path_ + "\\defs"; }
+    // The definitions folder a run made here ("defs" and eight hexadecimal
+    // digits), without a trailing backslash; empty when there is none. Fails
+    // the test when there is more than one.
+    std::string definitions() const;
 
 private:
     TempFolder folder_;
@@ -41,3 +46,16 @@ void clearEngineLog();
 // The bytes an archive entry of the test archives holds (see make_archives.py),
 // for its name as stored ("/" separators).
 std::string entryContent(const std::string& name);
+
+// For its lifetime, the definitions' writes go to a disk that takes `room`
+// bytes more and then fails them with ERROR_DISK_FULL (writing what fits).
+class FillingDisk {
+public:
+    explicit FillingDisk(DWORD room);
+    FillingDisk(const FillingDisk&) = delete;
+    FillingDisk& operator=(const FillingDisk&) = delete;
+    DWORD room() const;  // what the disk still takes
+
+private:
+    SlotOverride<decltype(definitionsDisk::WriteFile)> seam_;
+};

@@ -19,23 +19,27 @@ TEST(EngineWithoutArchive, AnEmptyArchiveIsWrittenNothingLoadsAndTheFolderGoes) 
     {
         EngineAdapter adapter;
         adapter.loadEngine(0, 0, 0);
-        EXPECT_EQ(std::vector<std::string>{"defs.dat"}, filesUnder(temporary.definitions()));
-        EXPECT_EQ("", readFile(temporary.definitions() + "\\defs.dat"));
+        const std::string defs = temporary.definitions();
+        ASSERT_NE("", defs);
+        EXPECT_EQ(std::vector<std::string>{"defs.dat"}, filesUnder(defs));
+        EXPECT_EQ("", readFile(defs + "\\defs.dat"));
         char threat[kThreatNameRoom] = "poison";
         EXPECT_FALSE(adapter.checkFile(marked.c_str(), threat));
         EXPECT_STREQ("", threat);
         EXPECT_TRUE(adapter.repairFile(marked.c_str()));
         adapter.closeEngine();
     }
-    EXPECT_FALSE(folderExists(temporary.definitions()));
+    EXPECT_EQ("", temporary.definitions());
+    EXPECT_EQ(std::vector<std::string>{}, filesUnder(temporary.path()));
 }
 
-// A library in the definitions folder that this run did not extract is never
-// loaded: the control library stand-in logs its own loading.
+// A library in a definitions folder that this run did not make is neither
+// loaded (the control library stand-in logs its own loading) nor deleted.
 TEST(EngineWithoutArchive, ALibraryLeftInTheFolderIsNotLoaded) {
     TemporaryFolderOverride temporary;
-    CreateDirectoryA(temporary.definitions().c_str(), nullptr);
-    const std::string planted = temporary.definitions() + "\\kevapi32.dll";
+    const std::string left = temporary.path() + "\\defs";
+    CreateDirectoryA(left.c_str(), nullptr);
+    const std::string planted = left + "\\kevapi32.dll";
     ASSERT_TRUE(CopyFileA(labProgram("kevap_recorder.dll").c_str(), planted.c_str(), FALSE));
     DeleteFileA("C:\\lab\\kevap.log");
     {
@@ -43,7 +47,7 @@ TEST(EngineWithoutArchive, ALibraryLeftInTheFolderIsNotLoaded) {
         adapter.loadEngine(0, 0, 0);
     }
     EXPECT_FALSE(fileExists("C:\\lab\\kevap.log"));
-    EXPECT_FALSE(folderExists(temporary.definitions()));
+    EXPECT_EQ(std::vector<std::string>{"defs\\kevapi32.dll"}, filesUnder(temporary.path()));
 }
 
 TEST(EngineWithoutArchive, TheProductCarriesNoArchive) {

@@ -11,6 +11,7 @@
 #include "engine/DefinitionsArchive.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/ZipReader.h"
+#include "platform/UniqueHandle.h"
 
 namespace {
 
@@ -33,40 +34,67 @@ std::vector<std::string> escapedFiles(const std::string& work) {
     return found;
 }
 
-TEST(ZipExtraction, GoodEntriesAreExtractedAndNothingLeavesTheFolder) {
+// Unpacks the archive bytes into a fresh, empty "defs" folder of `work`.
+Unpacking unpackInto(const TempFolder& work, const std::string& bytes, ExtractedFiles& written) {
+    const std::string defs = work.file("defs");
+    CreateDirectoryA(defs.c_str(), nullptr);
+    return unpackDefinitions(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                             defs + "\\", written);
+}
+
+TEST(ZipExtraction, GoodEntriesAreExtractedAndNothingLeavesTheFolderOrIsReplaced) {
     struct Case {
         const char* archive;
-        std::vector<std::string> files;  // as extracted; each holds entryContent, empty.* nothing
+        Unpacking outcome;
+        std::vector<std::string> files;  // as extracted besides defs.dat; each holds
+                                         // entryContent, empty.* nothing
     };
     const Case cases[] = {
-        {"INFOZIP", {"deflated.txt", "empty.txt", "folder\\nested\\deep.txt", "stored.txt"}},
-        {"INFOZIP_STREAMED", {"streamed.txt", "sub\\streamed.txt"}},
-        {"PYTHON", {"deflated.bin", "empty.bin", "stored.bin", "sub\\deeper\\c.bin"}},
-        {"PYTHON_DESCRIBED", {"described.bin"}},
-        {"HOSTILE_NAMES", {"good.txt"}},
-        {"HOSTILE_TRUNCATED", {}},
-        {"HOSTILE_BAD_CRC", {"good.txt"}},
-        {"HOSTILE_COUNT_LIES", {"good.txt", "second.txt"}},
-        {"HOSTILE_LARGER_THAN_DECLARED", {"good.txt"}},
-        {"HOSTILE_COMPRESSED_SIZE_LIES", {"good.txt"}},
-        {"HOSTILE_PAST_THE_END", {"good.txt"}},
-        {"HOSTILE_NAME_PAST_THE_DIRECTORY", {"good.txt"}},
-        {"HOSTILE_DIRECTORY_PAST_THE_END", {}},
+        {"INFOZIP",
+         Unpacking::done,
+         {"deflated.txt", "empty.txt", "folder\\nested\\deep.txt", "stored.txt"}},
+        {"INFOZIP_STREAMED", Unpacking::done, {"streamed.txt", "sub\\streamed.txt"}},
+        {"PYTHON",
+         Unpacking::done,
+         {"deflated.bin", "empty.bin", "stored.bin", "sub\\deeper\\c.bin"}},
+        {"PYTHON_DESCRIBED", Unpacking::done, {"described.bin"}},
+        {"HOSTILE_NAMES", Unpacking::done, {"good.txt"}},
+        {"HOSTILE_TRUNCATED", Unpacking::refused, {}},
+        {"HOSTILE_BAD_CRC", Unpacking::done, {"good.txt"}},
+        {"HOSTILE_COUNT_LIES", Unpacking::done, {"good.txt", "second.txt"}},
+        {"HOSTILE_LARGER_THAN_DECLARED", Unpacking::done, {"good.txt"}},
+        // The lying compressed size reaches into the next entry's header.
+        {"HOSTILE_COMPRESSED_SIZE_LIES", Unpacking::done, {}},
+        {"HOSTILE_PAST_THE_END", Unpacking::refused, {}},  // declares 2 GiB
+        {"HOSTILE_NAME_PAST_THE_DIRECTORY", Unpacking::done, {"good.txt"}},
+        {"HOSTILE_DIRECTORY_PAST_THE_END", Unpacking::refused, {}},
+        // Beyond the budget: refused whole, good entries included.
+        {"HOSTILE_DECLARES_4GIB", Unpacking::refused, {}},
+        {"HOSTILE_RECORDS_SHARE_A_STREAM", Unpacking::refused, {}},
+        {"HOSTILE_TOO_MANY_RECORDS", Unpacking::refused, {}},
+        {"HOSTILE_TOO_MANY_FOLDERS", Unpacking::refused, {}},
+        // A later entry never replaces an earlier one, nor the archive's copy.
+        {"HOSTILE_CASE_TWIN_ENCRYPTED", Unpacking::done, {"kevapi32.dll"}},
+        {"HOSTILE_DOT_TWIN_BAD_CRC", Unpacking::done, {"kevapi32.dll"}},
+        {"HOSTILE_FOLDED_NAMES", Unpacking::done, {"Folder\\x.txt", "a.txt", "good.txt", "plain"}},
+        {"HOSTILE_DEVICES", Unpacking::done, {"good.txt"}},
+        {"HOSTILE_RECORDS_SHARE_AN_ENTRY", Unpacking::done, {"good.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);
         TempFolder work;
-        const std::string archive = work.file("archive.zip");
         const std::string bytes = archiveBytes(c.archive);
         ASSERT_FALSE(bytes.empty());
-        ASSERT_TRUE(writeFile(archive, bytes));
         const std::string defs = work.file("defs");
-        CreateDirectoryA(defs.c_str(), nullptr);
 
-        ExtractedFiles extracted;
-        extractArchive(archive.c_str(), defs + "\\", extracted);
+        ExtractedFiles written;
+        EXPECT_EQ(c.outcome, unpackInto(work, bytes, written));
 
-        EXPECT_EQ(c.files, filesUnder(defs));
+        std::vector<std::string> expected = c.files;
+        expected.push_back("defs.dat");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, filesUnder(defs));
+        EXPECT_EQ(bytes, readFile(defs + "\\defs.dat"));
         for (const std::string& file : c.files) {
             std::string stored = file;
             std::replace(stored.begin(), stored.end(), '\\', '/');
@@ -79,46 +107,85 @@ TEST(ZipExtraction, GoodEntriesAreExtractedAndNothingLeavesTheFolder) {
             std::remove_if(outside.begin(), outside.end(),
                            [](const std::string& f) { return f.rfind("defs\\", 0) == 0; }),
             outside.end());
-        EXPECT_EQ(std::vector<std::string>{"archive.zip"}, outside);
+        EXPECT_EQ(std::vector<std::string>{}, outside);
         EXPECT_EQ(std::vector<std::string>{}, escapedFiles(work.path()));
 
         // The record names exactly what was written, and removing it empties the folder.
-        std::vector<std::string> written;
-        for (const std::string& file : extracted.files)
-            written.push_back(file.substr(defs.size() + 1));
-        std::sort(written.begin(), written.end());
-        EXPECT_EQ(c.files, written);
-        removeExtracted(extracted);
+        std::vector<std::string> recorded;
+        for (const std::string& file : written.files)
+            recorded.push_back(file.substr(defs.size() + 1));
+        std::sort(recorded.begin(), recorded.end());
+        EXPECT_EQ(expected, recorded);
+        removeExtracted(written);
         EXPECT_EQ(std::vector<std::string>{}, filesUnder(defs));
         EXPECT_EQ(std::vector<std::string>{}, foldersUnder(defs));
     }
 }
 
 TEST(ZipExtraction, AnArchiveThatCannotBeReadExtractsNothing) {
+    for (const char* bytes : {"", "not an archive at all"}) {
+        SCOPED_TRACE(bytes);
+        TempFolder work;
+        ExtractedFiles written;
+        EXPECT_EQ(Unpacking::refused, unpackInto(work, bytes, written));
+        EXPECT_EQ(std::vector<std::string>{"defs.dat"}, filesUnder(work.file("defs")));
+        EXPECT_EQ(1u, written.files.size());
+    }
+}
+
+// The copy of the archive is made new: an existing file is never replaced.
+TEST(ZipExtraction, AnExistingArchiveCopyStopsEverything) {
     TempFolder work;
     const std::string defs = work.file("defs");
     CreateDirectoryA(defs.c_str(), nullptr);
-    ASSERT_TRUE(writeFile(work.file("empty.zip"), ""));
-    ASSERT_TRUE(writeFile(work.file("text.zip"), "not an archive at all"));
-    for (const char* archive : {"empty.zip", "text.zip", "missing.zip"}) {
-        SCOPED_TRACE(archive);
-        ExtractedFiles extracted;
-        extractArchive(work.file(archive).c_str(), defs + "\\", extracted);
-        EXPECT_TRUE(extracted.files.empty());
-        EXPECT_EQ(std::vector<std::string>{}, filesUnder(defs));
+    ASSERT_TRUE(writeFile(defs + "\\defs.dat", "someone else's"));
+    ExtractedFiles written;
+    EXPECT_EQ(Unpacking::noArchiveFile, unpackInto(work, archiveBytes("INFOZIP"), written));
+    EXPECT_EQ(std::vector<std::string>{"defs.dat"}, filesUnder(defs));
+    EXPECT_EQ("someone else's", readFile(defs + "\\defs.dat"));
+    EXPECT_TRUE(written.files.empty());
+}
+
+// The library is loaded only from a file whose bytes are the entry's own.
+TEST(ZipExtraction, AHeldFileIsCheckedAgainstItsEntry) {
+    const std::string bytes = archiveBytes("INFOZIP");
+    const std::string content = entryContent("deflated.txt");
+    struct Row {
+        const char* note;
+        std::string held;
+        const char* entry;
+        bool holds;
+    } const rows[] = {
+        {"the entry's bytes", content, "deflated.txt", true},
+        {"named in other letters", content, "DEFLATED.TXT", true},
+        {"one byte changed", content.substr(0, content.size() - 1) + "?", "deflated.txt", false},
+        {"one byte more", content + "?", "deflated.txt", false},
+        {"one byte less", content.substr(0, content.size() - 1), "deflated.txt", false},
+        {"an entry the archive lacks", content, "kevapi32.dll", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        TempFolder work;
+        ASSERT_TRUE(writeFile(work.file("held"), row.held));
+        UniqueFile held(CreateFileA(work.file("held").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(row.holds, holdsEntry(held.get(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        bytes.size(), work.file("defs") + "\\", row.entry));
     }
 }
 
 // A stream that inflates beyond the declared size hands on no byte past it
 // (the extraction then throws what it received away).
+struct CountingSink final : zip::Sink {
+    bool write(const uint8_t*, size_t count) override {
+        received += count;
+        return true;
+    }
+    size_t received = 0;
+};
+
 TEST(ZipReader, NeverHandsOnMoreThanTheDeclaredSize) {
-    struct CountingSink final : zip::Sink {
-        bool write(const uint8_t*, size_t count) override {
-            received += count;
-            return true;
-        }
-        size_t received = 0;
-    };
     const std::string archive = archiveBytes("HOSTILE_LARGER_THAN_DECLARED");
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(archive.data());
     std::vector<zip::Entry> entries;
@@ -130,6 +197,19 @@ TEST(ZipReader, NeverHandsOnMoreThanTheDeclaredSize) {
     CountingSink sink;
     EXPECT_EQ(zip::Extraction::tooLarge, zip::extract(bytes, archive.size(), entries[0], sink));
     EXPECT_EQ(100u, sink.received);
+}
+
+// Unpacking refuses this entry already for reaching into its neighbour; read
+// alone, its stream inflates whole and its CRC-32 holds, and only the size
+// check refuses it.
+TEST(ZipReader, ACompressedSizeBeyondTheStreamIsRefused) {
+    const std::string archive = archiveBytes("HOSTILE_COMPRESSED_SIZE_LIES");
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(archive.data());
+    std::vector<zip::Entry> entries;
+    ASSERT_TRUE(zip::readDirectory(bytes, archive.size(), entries));
+    ASSERT_EQ("loose.txt", entries[0].name);
+    CountingSink sink;
+    EXPECT_EQ(zip::Extraction::corrupt, zip::extract(bytes, archive.size(), entries[0], sink));
 }
 
 TEST(ZipNames, OnlyNamesThatStayInsideTheFolderAreSafe) {
@@ -166,6 +246,21 @@ TEST(ZipNames, OnlyNamesThatStayInsideTheFolderAreSafe) {
         {"com1", false},
         {"LPT9.log", false},
         {"prn/a", false},
+        {"COM0", false},
+        {"lpt0.txt", false},
+        {"COM\xb9", false},
+        {"lpt\xb2.log", false},
+        {"com\xb3 ", false},
+        {"CLOCK$", false},
+        {"clock$.txt", false},
+        {"CONIN$", false},
+        {"conout$.log", false},
+        {"sub/CONOUT$/a", false},
+        {"com\xb4", true},
+        {"clock", true},
+        {"conin", true},
+        {"conin$$", true},
+        {"lpt10", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

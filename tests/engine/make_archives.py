@@ -206,9 +206,129 @@ def hostile(folder):
     struct.pack_into("<I", directory_far, end_record(directory_far) + 16, 0x7FFFFF00)
     made["directory-past-the-end"] = directory_far
 
+    made.update(beyond_budget())
+    made.update(clobbering())
+
     for name, data in made.items():
         with open(os.path.join(folder, "hostile-%s.zip" % name), "wb") as f:
             f.write(bytes(data))
+
+
+def records_of(archive):
+    """The central directory's records, as byte strings, in order."""
+    records = []
+    for at in directory_records(archive):
+        n, e, c = struct.unpack_from("<HHH", archive, at + 28)
+        records.append(bytearray(archive[at:at + 46 + n + e + c]))
+    return records
+
+
+def with_directory(archive, records):
+    """The archive's local part followed by a directory of `records`."""
+    end = end_record(archive)
+    start = struct.unpack_from("<I", archive, end + 16)[0]
+    directory = b"".join(bytes(r) for r in records)
+    count = min(len(records), 0xFFFF)
+    tail = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(directory), start, 0)
+    return bytearray(archive[:start]) + directory + tail
+
+
+def renamed(record, name):
+    """A copy of a directory record under another name."""
+    n, e, c = struct.unpack_from("<HHH", record, 28)
+    copy = bytearray(record[:46]) + name.encode("latin-1") + record[46 + n:]
+    struct.pack_into("<H", copy, 28, len(name.encode("latin-1")))
+    return copy
+
+
+def set_name_byte(archive, index, placeholder, byte):
+    """Puts `byte` in place of `placeholder` in the name of entry `index`, in
+    its directory record and in its local header."""
+    record = directory_records(archive)[index]
+    n = struct.unpack_from("<H", archive, record + 28)[0]
+    local = local_header(archive, record)
+    for name_at in (record + 46, local + 30):
+        at = archive.index(placeholder, name_at, name_at + n)
+        archive[at] = byte
+
+
+def beyond_budget():
+    """Archives that would write far more than a definitions set: each is
+    refused whole, its good entry included."""
+    made = {}
+    # One entry that declares 4 GiB (its stream is small; only the size lies).
+    huge = plain([("huge.bin", b"\0" * 65536, zipfile.ZIP_DEFLATED), GOOD])
+    record = directory_records(huge)[0]
+    struct.pack_into("<I", huge, record + 24, 0xFFFFFFFF)
+    made["declares-4gib"] = huge
+
+    # 200 directory records that all point at one deflated 64 MiB stream.
+    stream = plain([("zeros.bin", bytes(64 << 20), zipfile.ZIP_DEFLATED), GOOD])
+    first, good = records_of(stream)
+    made["records-share-a-stream"] = with_directory(
+        stream, [renamed(first, "copy%03d.bin" % i) for i in range(200)] + [good])
+
+    # One record more than the budget allows, each an empty file.
+    many = plain([("%04d" % i, b"", zipfile.ZIP_STORED) for i in range(4097)])
+    made["too-many-records"] = many
+
+    # 41 entries, each 100 folders deep in folders of its own: 4,141 files and
+    # folders to make from 41 entries.
+    tops = "0123456789abcdefghijklmnopqrstuvwxyz!#$%&"  # distinct in any letter case
+    made["too-many-folders"] = plain([
+        (top + "/a" * 99 + "/%d.txt" % n, b"x", zipfile.ZIP_STORED) for n, top in enumerate(tops)])
+    return made
+
+
+def clobbering():
+    """Archives whose later entries would replace an earlier good file."""
+    made = {}
+    library = ("kevapi32.dll", content("kevapi32.dll"), zipfile.ZIP_DEFLATED)
+
+    # The same name in other letters, encrypted.
+    encrypted = plain([library, ("KEVAPI32.DLL", content("x"), zipfile.ZIP_STORED)])
+    record = directory_records(encrypted)[1]
+    struct.pack_into("<H", encrypted, record + 8, 1)
+    struct.pack_into("<H", encrypted, local_header(encrypted, record) + 6, 1)
+    made["case-twin-encrypted"] = encrypted
+
+    # The same name with a trailing dot, with a wrong CRC-32.
+    dotted = plain([library, ("kevapi32.dll.", content("x"), zipfile.ZIP_STORED)])
+    record = directory_records(dotted)[1]
+    crc = struct.unpack_from("<I", dotted, record + 16)[0] ^ 0x1
+    struct.pack_into("<I", dotted, record + 16, crc)
+    struct.pack_into("<I", dotted, local_header(dotted, record) + 14, crc)
+    made["dot-twin-bad-crc"] = dotted
+
+    # Names that Windows takes for one file, or for a file and a folder.
+    made["folded-names"] = plain([
+        ("a.txt", content("a.txt"), zipfile.ZIP_STORED),
+        ("A.TXT", content("x"), zipfile.ZIP_STORED),
+        ("a.txt ", content("x"), zipfile.ZIP_STORED),
+        ("a.txt. .", content("x"), zipfile.ZIP_STORED),
+        ("plain", content("plain"), zipfile.ZIP_STORED),
+        ("PLAIN/inside.txt", content("x"), zipfile.ZIP_STORED),
+        ("Folder/x.txt", content("Folder/x.txt"), zipfile.ZIP_STORED),
+        ("folder.", content("x"), zipfile.ZIP_STORED),
+        ("DEFS.DAT", content("x"), zipfile.ZIP_STORED),
+        GOOD,
+    ])
+
+    # The ports with a superscript digit are named in the ANSI code page (one
+    # byte each), which zipfile would not write: "#" stands in for that byte.
+    devices = plain([(name, content("x"), zipfile.ZIP_STORED) for name in [
+        "COM0", "lpt0.txt", "COM#", "lpt#.log", "Com#", "CLOCK$", "clock$.txt",
+        "CONIN$", "conout$.log", "sub/CONOUT$"]] + [GOOD])
+    for index, byte in [(2, 0xB9), (3, 0xB2), (4, 0xB3)]:
+        set_name_byte(devices, index, b"#", byte)
+    made["devices"] = devices
+
+    # Two records of one entry: same local header, same data.
+    twice = plain([("once.txt", content("once.txt"), zipfile.ZIP_DEFLATED), GOOD])
+    first, good = records_of(twice)
+    made["records-share-an-entry"] = with_directory(twice, [first, renamed(first, "twice.txt"),
+                                                            good])
+    return made
 
 
 def readers(folder):
@@ -219,6 +339,9 @@ def readers(folder):
     by_infozip_streaming(os.path.join(folder, "infozip-streamed.zip"))
     by_python(os.path.join(folder, "python.zip"))
     hostile(folder)
+    # More than the small disk of small_disk.sh holds, in a few kilobytes.
+    with open(os.path.join(folder, "eight-mib-of-zeros.zip"), "wb") as f:
+        f.write(bytes(plain([("zeros.bin", bytes(8 << 20), zipfile.ZIP_DEFLATED), GOOD])))
     archives = sorted(n for n in os.listdir(folder) if n.endswith(".zip"))
     with open(os.path.join(folder, "archives.rc"), "w") as rc:
         for name in archives:
