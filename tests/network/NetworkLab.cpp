@@ -33,6 +33,11 @@ UniqueKey createKey(HKEY root, const std::string& path) {
 }  // namespace
 
 NetworkLab::NetworkLab(const char* netapiDouble) {
+    // Wine starts its desktop process from the first program of the session
+    // that needs a window, and that process inherits the program's inheritable
+    // handles: a run's output file would stay open, and unwritable, for the
+    // rest of the session. Asking for the desktop here starts it first.
+    GetDesktopWindow();
     removeTree(kFolder);
     CreateDirectoryA(kFolder, nullptr);
     bindStateFolder(kFolder);
@@ -106,6 +111,7 @@ std::vector<std::string> NetworkLab::runSilently(const std::string& options) {
     SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
     UniqueFile output(CreateFileA(file("stdout.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                   &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(output) << "the run's output file: error " << GetLastError();
     ChildProcess run;
     bool started = run.start(
         "\"" + file("network_run.exe") + "\" /S /NOSILENTREBOOT /LOG=" + log + " " + options,
