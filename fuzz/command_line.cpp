@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool allowDeleteAdmin : {false, true}) {
         CommandLineSettings settings;
         parseCommandLine(line.c_str(), allowDeleteAdmin, settings);
-        for (const std::string* value : {&settings.logFileName, &settings.excludePath,
-                                         &settings.rwPassword, &settings.roPassword})
-            expectPieceOf(examined, *value);
+        for (const std::string& value :
+             {settings.logFileName, settings.excludePath, std::string(settings.rwPassword.c_str()),
+              std::string(settings.roPassword.c_str())})
+            expectPieceOf(examined, value);
         if (settings.deleteAdminShares && !allowDeleteAdmin) __builtin_trap();
     }
     return 0;

@@ -1,9 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <cstring>
-#include <vector>
-
 #include "platform/AnsiText.h"
+#include "platform/SecretText.h"
 
 namespace {
 
@@ -48,10 +47,10 @@ void applyToken(const char* token, bool allowDeleteAdminShares, CommandLineSetti
         s.excludePath = withoutQuotes(token + 9);
         s.excludeGiven = 1;
     } else if (prefix(token, "/RWPWD=")) {
-        s.rwPassword = token + 7;
+        s.rwPassword.assign(token + 7);
         s.rwPasswordGiven = 1;
     } else if (prefix(token, "/ROPWD=")) {
-        s.roPassword = token + 7;
+        s.roPassword.assign(token + 7);
         s.roPasswordGiven = 1;
     } else if (prefix(token, "/HELP") || prefix(token, "/H") || prefix(token, "/?")) {
         s.helpRequested = true;
@@ -68,12 +67,12 @@ void parseCommandLine(const char* commandLine, bool allowDeleteAdminShares,
                       CommandLineSettings& settings) {
     size_t length = strlen(commandLine);
     if (length > kParsedLength) length = kParsedLength;
-    std::vector<char> line(commandLine, commandLine + length);
-    line.push_back('\0');
-    upperCaseAnsi(line.data(), length);
+    WipedBytes<kParsedLength + 1> line;
+    memcpy(line.bytes, commandLine, length);
+    upperCaseAnsi(line.bytes, length);
 
     // The program path ends at the closing quote, or at the first blank.
-    char* text = line.data();
+    char* text = line.bytes;
     if (*text == '\0') return;
     char* end = strchr(text + 1, text[0] == '"' ? '"' : ' ');
     if (!end) return;

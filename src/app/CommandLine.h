@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/SecretText.h"
+
 // What the command line sets. The caller fills it with the current values
 // (profile defaults); parseCommandLine changes only what the options name.
 struct CommandLineSettings {
@@ -14,9 +16,9 @@ struct CommandLineSettings {
     int noSilentReboot = 0;
     std::string excludePath;
     int excludeGiven = 0;
-    std::string rwPassword;
+    SecretText rwPassword;
     int rwPasswordGiven = 0;
-    std::string roPassword;
+    SecretText roPassword;
     int roPasswordGiven = 0;
     std::string logFileName;
     bool logGiven = false;
@@ -27,6 +29,7 @@ struct CommandLineSettings {
 
 // Parses the whole process command line (program path first). The line is
 // upper-cased first, blanks are the only separators, and only its first 255
-// characters are examined.
+// characters are examined. The copy it reads them from is wiped before it
+// returns, as it holds the passwords.
 void parseCommandLine(const char* commandLine, bool allowDeleteAdminShares,
                       CommandLineSettings& settings);

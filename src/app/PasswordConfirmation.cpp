@@ -6,7 +6,7 @@
 
 namespace {
 
-bool confirmPassword(const std::string& stored, const char* prompt, HWND owner) {
+bool confirmPassword(const SecretText& stored, const char* prompt, HWND owner) {
     setStatus("validating share passwords");
     // One dialog for all attempts, so a failed attempt's text is shown again.
     PasswordDialog dialog(owner);

@@ -1,13 +1,13 @@
 #pragma once
 #include <windows.h>
 
-#include <string>
+#include "platform/SecretText.h"
 
-// The run's share passwords and whether each came from the command line.
+// The run's share passwords (not copied) and whether each came from the command line.
 struct SharePasswords {
-    std::string readWrite;
+    const SecretText& readWrite;
     bool readWriteGiven;
-    std::string readOnly;
+    const SecretText& readOnly;
     bool readOnlyGiven;
 };
 

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/AboutDialog.h"
@@ -84,11 +85,11 @@ void RemovalDialog::applyCommandLine() {
         excludeGiven = 1;
     }
     if (s.rwPasswordGiven) {
-        rwPassword = s.rwPassword;
+        rwPassword = std::move(s.rwPassword);
         rwPasswordGiven = 1;
     }
     if (s.roPasswordGiven) {
-        roPassword = s.roPassword;
+        roPassword = std::move(s.roPassword);
         roPasswordGiven = 1;
     }
     if (s.logGiven) {

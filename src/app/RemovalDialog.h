@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/ResultCode.h"
+#include "platform/SecretText.h"
 #include "platform/UniqueHandle.h"
 #include "run/StatusLine.h"
 #include "ui/DataExchange.h"
@@ -29,9 +30,10 @@ protected:
     void OnCancel() override;
 
     // Share passwords: set from the command line ("given") or, before the
-    // dialog opens, by a dialog derived from this one.
-    std::string rwPassword;
-    std::string roPassword;
+    // dialog opens, by a dialog derived from this one. Wiped once the run has
+    // no more use for them.
+    SecretText rwPassword;
+    SecretText roPassword;
     int rwPasswordGiven = 0;
     int roPasswordGiven = 0;
 
@@ -48,6 +50,7 @@ private:
     void finishReport(UINT finalIcon);
     // True when Windows accepted the restart request.
     bool offerReboot();
+    void forgetSharePasswords();
 
     int runInProgress = 0;
     int excludeGiven = 0;

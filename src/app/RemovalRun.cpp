@@ -81,10 +81,17 @@ void RemovalDialog::RemovalRun() {
             finishReport(finalIcon);
             runEnding.reported = true;
         }
+        // Also on the paths that never reach the network step.
+        forgetSharePasswords();
         runEnding.rebootStarted = offerReboot();
         closeLog();
     }
     OnOK();
+}
+
+void RemovalDialog::forgetSharePasswords() {
+    rwPassword.clear();
+    roPassword.clear();
 }
 
 void RemovalDialog::remediate() {
@@ -120,6 +127,8 @@ UINT RemovalDialog::reportFindings(bool restoreWarningAccepted) {
     if (runCounters.threatFound)
         hardenNetwork({fixShares, deleteAdminShares, rwPassword.c_str(), roPassword.c_str()},
                       facts);
+    // The network step was their last use; the report boxes may stay up long.
+    forgetSharePasswords();
     return reportOutcome(facts);
 }
 

@@ -6,6 +6,7 @@
 
 #include "network/ShareSecuring.h"
 #include "platform/EntryLookup.h"
+#include "platform/SecretText.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -35,22 +36,28 @@ void putPassword(char (&field)[SHPWLEN + 1], const char* password) {
     CharUpperBuffA(field, static_cast<DWORD>(length));
 }
 
+bool hasPassword(const share_info_50& share) {
+    return share.shi50_rw_password[0] != '\0' || share.shi50_ro_password[0] != '\0';
+}
+
+// Only a share without either password is written, and only when there is a
+// password to give it: writing any other would secure nothing.
 void protectShare(const ServerCalls& calls, const char* shareName, const char* rwPassword,
                   const char* roPassword, uint32_t* sharesFound, uint32_t* sharesSecured) {
     if (shareName[0] != '\0' && shareName[1] == '$') return;
     ++*sharesFound;
-    alignas(share_info_50) char record[kRecordRoom] = {};
+    // The record holds the share's passwords, and then the ones it is given.
+    WipedBytes<kRecordRoom> record;
     unsigned short available = 0;
-    if (calls.netShareGetInfo(nullptr, shareName, 50, record, kRecordRoom, &available) != 0) return;
-    // The copy's remark and path still point into the record, which stays alive.
-    alignas(share_info_50) char copy[kRecordRoom];
-    memcpy(copy, record, kRecordRoom);
-    share_info_50& share = *reinterpret_cast<share_info_50*>(copy);
-    if (share.shi50_rw_password[0] == '\0' && share.shi50_ro_password[0] == '\0') {
-        if (roPassword[0] != '\0') putPassword(share.shi50_ro_password, roPassword);
-        if (rwPassword[0] != '\0') putPassword(share.shi50_rw_password, rwPassword);
-    }
-    if (calls.netShareSetInfo(nullptr, shareName, 50, copy, kRecordRoom, 0) == 0) ++*sharesSecured;
+    if (calls.netShareGetInfo(nullptr, shareName, 50, record.bytes, kRecordRoom, &available) != 0)
+        return;
+    // Its remark and path point into the record itself, which is written as it is.
+    share_info_50& share = *reinterpret_cast<share_info_50*>(record.bytes);
+    if (hasPassword(share) || (roPassword[0] == '\0' && rwPassword[0] == '\0')) return;
+    if (roPassword[0] != '\0') putPassword(share.shi50_ro_password, roPassword);
+    if (rwPassword[0] != '\0') putPassword(share.shi50_rw_password, rwPassword);
+    if (calls.netShareSetInfo(nullptr, shareName, 50, record.bytes, kRecordRoom, 0) == 0)
+        ++*sharesSecured;
 }
 
 void protectShares(const ServerCalls& calls, HKEY lanMan, const char* rwPassword,

@@ -100,12 +100,13 @@ void secureShare(const ShareCalls& calls, char* shareName, PSECURITY_DESCRIPTOR 
     if (!readRecord(calls, wideName, record)) return;
     // When the share's security cannot be read (the read also asks for the
     // system list, which needs a privilege), the server's record holds the
-    // descriptor it has. Written back with none, a share could be left open to
-    // everyone; so one that would be is kept administrators-only.
-    PSECURITY_DESCRIPTOR previous = read ? read.get() : record.get()->shi502_security_descriptor;
-    bool openToEveryone = isOpenToEveryone(calls, previous);
+    // descriptor it has.
+    PSECURITY_DESCRIPTOR current = read ? read.get() : record.get()->shi502_security_descriptor;
+    // Decided before anything is written: a share with permissions of its own
+    // is never written, so it cannot be left locked to administrators by a
+    // failed write-back, nor be locked even for a moment.
+    if (!isOpenToEveryone(calls, current)) return;
     if (writeDescriptor(calls, wideName, record.get(), adminOnly)) ++*sharesSecured;
-    if (!openToEveryone) writeDescriptor(calls, wideName, record.get(), previous);
 }
 
 void secureOrdinaryShares(const ShareCalls& calls, HKEY shares, PSECURITY_DESCRIPTOR adminOnly,

@@ -24,6 +24,18 @@ void DataExchange::text(int id, std::string& value) {
     }
 }
 
+void DataExchange::text(int id, SecretText& value) {
+    if (failed_) return;
+    HWND control = item(id);
+    if (!control) return;
+    if (save_) {
+        value.clear();
+        GetWindowTextA(control, value.data(), static_cast<int>(SecretText::kCapacity + 1));
+    } else {
+        SetWindowTextA(control, value.c_str());
+    }
+}
+
 void DataExchange::check(int id, int& value) {
     if (failed_) return;
     if (!item(id)) return;
@@ -39,7 +51,7 @@ void DataExchange::control(int id, Control& control) {
     control.attach(item(id));
 }
 
-void DataExchange::maxChars(int id, const std::string& value, int maxLength) {
+void DataExchange::maxChars(int id, const SecretText& value, int maxLength) {
     if (failed_) return;
     if (!save_) {
         SendMessageA(item(id), EM_LIMITTEXT, static_cast<WPARAM>(maxLength), 0);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/SecretText.h"
+
 namespace ui {
 
 class Dialog;
@@ -27,11 +29,14 @@ public:
     bool failed() const { return failed_; }
 
     void text(int id, std::string& value);
+    // A secret is read straight into its own buffer (a longer text is cut to
+    // its capacity, which still exceeds any limit set with maxChars).
+    void text(int id, SecretText& value);
     void check(int id, int& value);
     void control(int id, Control& control);
     // Filling sets the edit control's limit; saving refuses a longer text with
     // "Please enter no more than %1 characters." and keeps the dialog open.
-    void maxChars(int id, const std::string& value, int maxLength);
+    void maxChars(int id, const SecretText& value, int maxLength);
 
 private:
     HWND item(int id) const;

@@ -40,9 +40,9 @@ void expectEqual(const CommandLineSettings& e, const CommandLineSettings& a) {
     EXPECT_EQ(e.noSilentReboot, a.noSilentReboot);
     EXPECT_EQ(e.excludePath, a.excludePath);
     EXPECT_EQ(e.excludeGiven, a.excludeGiven);
-    EXPECT_EQ(e.rwPassword, a.rwPassword);
+    EXPECT_STREQ(e.rwPassword.c_str(), a.rwPassword.c_str());
     EXPECT_EQ(e.rwPasswordGiven, a.rwPasswordGiven);
-    EXPECT_EQ(e.roPassword, a.roPassword);
+    EXPECT_STREQ(e.roPassword.c_str(), a.roPassword.c_str());
     EXPECT_EQ(e.roPasswordGiven, a.roPasswordGiven);
     EXPECT_EQ(e.logFileName, a.logFileName);
     EXPECT_EQ(e.logGiven, a.logGiven);
@@ -92,11 +92,11 @@ TEST(CommandLine, Options) {
              s.logGiven = true;
          })},
         {"password stored upper-case", "remedex.exe /rwpwd=secret", false, with([](auto& s) {
-             s.rwPassword = "SECRET";
+             s.rwPassword.assign("SECRET");
              s.rwPasswordGiven = 1;
          })},
         {"read-only password", "remedex.exe /ROPWD=Pw", false, with([](auto& s) {
-             s.roPassword = "PW";
+             s.roPassword.assign("PW");
              s.roPasswordGiven = 1;
          })},
         {"exclusion without quotes", "remedex.exe /EXCLUDE=c:\\windows", false, with([](auto& s) {

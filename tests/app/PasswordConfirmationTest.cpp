@@ -96,9 +96,16 @@ struct StatusRecorder final : StatusSink {
 };
 
 TEST(PasswordConfirmation, Conversations) {
+    // The run's two passwords and whether each came from the command line.
+    struct Passwords {
+        const char* readWrite;
+        bool readWriteGiven;
+        const char* readOnly;
+        bool readOnlyGiven;
+    };
     struct Row {
         const char* note;
-        SharePasswords passwords;
+        Passwords passwords;
         bool silent;
         std::vector<Step> steps;
         bool confirmed;
@@ -141,8 +148,12 @@ TEST(PasswordConfirmation, Conversations) {
         StatusRecorder status;
         setStatusSink(&status);
         std::vector<Seen> seen;
+        SecretText readWrite(row.passwords.readWrite);
+        SecretText readOnly(row.passwords.readOnly);
         std::thread driver([&] { seen = drive(row.steps, owner); });
-        bool confirmed = confirmSharePasswords(row.passwords, owner);
+        bool confirmed = confirmSharePasswords(
+            {readWrite, row.passwords.readWriteGiven, readOnly, row.passwords.readOnlyGiven},
+            owner);
         driver.join();
         setStatusSink(nullptr);
         runOptions.silentMode = 0;

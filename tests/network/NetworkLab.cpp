@@ -33,6 +33,11 @@ UniqueKey createKey(HKEY root, const std::string& path) {
 }  // namespace
 
 NetworkLab::NetworkLab(const char* netapiDouble) {
+    // Wine starts its desktop process from the first program of the session
+    // that needs a window, and that process inherits the program's inheritable
+    // handles: a run's output file would stay open, and unwritable, for the
+    // rest of the session. Asking for the desktop here starts it first.
+    GetDesktopWindow();
     removeTree(kFolder);
     CreateDirectoryA(kFolder, nullptr);
     bindStateFolder(kFolder);
@@ -85,6 +90,14 @@ void NetworkLab::addShare9x(const std::string& name, const std::string& rw, cons
     setStateValue(shareSection(name), "ro", ro);
 }
 
+void NetworkLab::limitWrites(const std::string& name, unsigned count) {
+    setStateValue(shareSection(name), "writes", std::to_string(count));
+}
+
+void NetworkLab::failSecurityCall(const char* call, DWORD error) {
+    setStateValue("fail", call, std::to_string(error));
+}
+
 void NetworkLab::setGuest(bool member, DWORD flags) {
     char text[16];
     snprintf(text, sizeof(text), "0x%lX", flags);
@@ -95,13 +108,21 @@ void NetworkLab::setGuest(bool member, DWORD flags) {
 std::vector<std::string> NetworkLab::runSilently(const std::string& options) {
     std::string log = file("run.log");
     DeleteFileA(log.c_str());
+    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+    UniqueFile output(CreateFileA(file("stdout.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(output) << "the run's output file: error " << GetLastError();
+    ChildProcess run;
+    bool started = run.start(
+        "\"" + file("network_run.exe") + "\" /S /NOSILENTREBOOT /LOG=" + log + " " + options,
+        kFolder, nullptr, output.get());
     // A run that crashed or never ended after writing its log must not pass.
-    EXPECT_EQ(0u, runProgram("\"" + file("network_run.exe") + "\" /S /NOSILENTREBOOT /LOG=" + log +
-                                 " " + options,
-                             240000, kFolder))
-        << options;
+    EXPECT_TRUE(started && run.wait(240000)) << options;
+    EXPECT_EQ(0u, run.exitCode()) << options;
     return readLines(log);
 }
+
+std::string NetworkLab::standardOutput() const { return readFile(file("stdout.txt")); }
 
 bool NetworkLab::start(ChildProcess& child, const std::string& options) {
     return child.start("\"" + file("network_run.exe") + "\" " + options, kFolder);

@@ -28,13 +28,19 @@ public:
     void addServerShare(const std::string& name, const std::string& sddl);
     // Windows 95 family: a share with its LanMan subkey and its two passwords.
     void addShare9x(const std::string& name, const std::string& rw, const std::string& ro);
+    // The server takes `count` more writes of the share, then refuses them.
+    void limitWrites(const std::string& name, unsigned count);
+    // The security call (AllocateAndInitializeSid, SetEntriesInAclA, ...) fails with `error`.
+    void failSecurityCall(const char* call, DWORD error);
     // The Guest account: in Administrators or not, with its flags.
     void setGuest(bool member, DWORD flags);
     // Takes the planted dropped file away: the run finds nothing.
     void leaveClean();
 
     // Runs network_run.exe silently with the options (no reboot); the log lines.
+    // What it wrote to its standard output is in standardOutput().
     std::vector<std::string> runSilently(const std::string& options);
+    std::string standardOutput() const;
     // Starts network_run.exe interactively with the options, in the lab folder.
     bool start(ChildProcess& child, const std::string& options);
 

@@ -101,21 +101,26 @@ TEST_F(BothPasswordsRun, APasswordFromTheCommandLineIsNeverAskedFor) {
     EXPECT_TRUE(child.wait(kWait));
 }
 
-TEST(PasswordRun95, AConfirmedPasswordReachesThe95FormUpperCasedAndCut) {
+// The command line is upper-cased before it is read, so only passwords that
+// reach the run otherwise, typed again in the dialog, show the share step's own
+// upper-casing of each of the two.
+TEST(PasswordRun95, ConfirmedPasswordsReachThe95FormUpperCasedAndCut) {
     if (runningOnNT()) GTEST_SKIP() << "share passwords are the 95 family's";
     NetworkLab lab;
     lab.addShare9x("DOCS", "", "");
     ScopedEnvironmentVariable rw("NETWORK_RUN_RWPWD", "lowerpass123");
+    ScopedEnvironmentVariable ro("NETWORK_RUN_ROPWD", "reader");
     ChildProcess child;
     ASSERT_TRUE(lab.start(child, "/START"));
 
     ASSERT_TRUE(answerPrompt(child, kReadWritePrompt, "lowerpass123", IDOK));
+    ASSERT_TRUE(answerPrompt(child, kReadOnlyPrompt, "reader", IDOK));
     HWND report = waitForReport(child, kWait);
-    ASSERT_NE(nullptr, report) << "asked for the empty read-only password?";
+    ASSERT_NE(nullptr, report);
     pressButton(report, IDOK);
     EXPECT_TRUE(child.wait(kWait));
     EXPECT_EQ("LOWERPAS", lab.shareValue("DOCS", "rw"));
-    EXPECT_EQ("", lab.shareValue("DOCS", "ro"));
+    EXPECT_EQ("READER", lab.shareValue("DOCS", "ro"));
 }
 
 }  // namespace

@@ -12,16 +12,23 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-bool ChildProcess::start(const std::string& commandLine, const char* folder, HANDLE token) {
+bool ChildProcess::start(const std::string& commandLine, const char* folder, HANDLE token,
+                         HANDLE output) {
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
+    if (output) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+    }
+    BOOL inherit = output ? TRUE : FALSE;
     PROCESS_INFORMATION info = {};
     BOOL started = token ? CreateProcessAsUserA(token, nullptr, line.data(), nullptr, nullptr,
-                                                FALSE, 0, nullptr, folder, &startup, &info)
-                         : CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                          folder, &startup, &info);
+                                                inherit, 0, nullptr, folder, &startup, &info)
+                         : CreateProcessA(nullptr, line.data(), nullptr, nullptr, inherit, 0,
+                                          nullptr, folder, &startup, &info);
     if (!started) return false;
     CloseHandle(info.hThread);
     process_.reset(info.hProcess);

@@ -16,9 +16,10 @@ public:
     ChildProcess& operator=(ChildProcess&&) = default;
 
     // Starts the command line (program path first) in `folder` (or the test's
-    // own), with `token` when given (or the test's own).
-    bool start(const std::string& commandLine, const char* folder = nullptr,
-               HANDLE token = nullptr);
+    // own), with `token` when given (or the test's own), its standard output and
+    // error going to `output` when given (an inheritable handle).
+    bool start(const std::string& commandLine, const char* folder = nullptr, HANDLE token = nullptr,
+               HANDLE output = nullptr);
     // Waits for the end; false on time-out.
     bool wait(DWORD milliseconds);
     DWORD exitCode() const;

@@ -15,7 +15,7 @@ class LimitedDialog : public ui::Dialog {
 public:
     LimitedDialog() : ui::Dialog(IDD_PASSWORD) {}
     std::string prompt = "&Reenter Read/Write Password:";
-    std::string password;
+    SecretText password;
     int okPresses = 0;
 
 protected:
@@ -32,7 +32,7 @@ protected:
 
 TEST(DataExchange, MaximumLengthIsSetAndALongerTextKeepsTheDialogOpen) {
     LimitedDialog dialog;
-    dialog.password = "initial";
+    dialog.password.assign("initial");
     std::string limit, validationText, promptShown, initialText;
     std::thread driver([&] {
         HWND window = waitForDialog(GetCurrentProcessId(), "Share Password", 30000);
@@ -61,12 +61,12 @@ TEST(DataExchange, MaximumLengthIsSetAndALongerTextKeepsTheDialogOpen) {
     EXPECT_EQ("Please enter no more than 16 characters.", validationText);
     EXPECT_EQ(2, dialog.okPresses) << "the first OK must be refused";
     EXPECT_EQ(IDOK, result);
-    EXPECT_EQ("sixteen-chars!!!", dialog.password);
+    EXPECT_STREQ("sixteen-chars!!!", dialog.password.c_str());
 }
 
 TEST(DataExchange, CancelLeavesTheMembersAlone) {
     LimitedDialog dialog;
-    dialog.password = "kept";
+    dialog.password.assign("kept");
     std::thread driver([&] {
         HWND window = waitForDialog(GetCurrentProcessId(), "Share Password", 30000);
         if (!window) return;
@@ -75,7 +75,7 @@ TEST(DataExchange, CancelLeavesTheMembersAlone) {
     });
     EXPECT_EQ(IDCANCEL, dialog.DoModal());
     driver.join();
-    EXPECT_EQ("kept", dialog.password);
+    EXPECT_STREQ("kept", dialog.password.c_str());
 }
 
 }  // namespace
