@@ -1,0 +1,192 @@
+"""The page: one self-contained HTML file an administrator works in.
+
+The summary (totals, the chart, the machines still needing a restart as a list
+to copy) is written as HTML; the machine table is drawn by the page's own
+script from the data, which travels as JSON in a script element of its own and
+reaches the document only through textContent. Nothing on the page is fetched
+from elsewhere, and a Content-Security-Policy says so to the browser."""
+import html
+import json
+import os
+import time
+
+from .loglines import DETAIL_LABELS, OUTCOMES
+
+# Details shown per machine on the page; the store keeps them all.
+DETAILS_PER_MACHINE = 20
+_HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The row layout the script reads (page.js names the same positions).
+ROW_FIELDS = ["machine", "site", "outcome", "run_date", "restart_since", "found",
+              "files_scanned", "files_deleted", "files_repaired", "processes_terminated",
+              "registry_entries_fixed", "files_undeletable", "files_pending_reboot",
+              "unknown_lines", "first_infected", "cleaned", "reinfected", "reason", "log_file",
+              "details", "reinfections", "files_not_scanned", "runs"]
+_DATES = {"run_date", "restart_since", "first_infected", "cleaned", "reinfected"}
+_COUNTS = {"files_scanned", "files_deleted", "files_repaired", "processes_terminated",
+           "registry_entries_fixed", "files_undeletable", "files_pending_reboot",
+           "unknown_lines", "reinfections", "files_not_scanned", "runs"}
+
+
+def _minute(date):
+    return date[:16] if date else None
+
+
+def _json_for_script(value):
+    # Inside a script element only "</script" and "<!--" could end or change
+    # it; no "<", ">" or "&" is left at all.
+    text = json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+    return (text.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
+            .replace("\u2028", "\\u2028").replace("\u2029", "\\u2029"))
+
+
+def gather(store):
+    """The page's data and the summary's figures, from the store."""
+    outcome_index = {o.key: i for i, o in enumerate(OUTCOMES)}
+    site_names = [name for name, _, _, _ in store.sites()]
+    site_index = {name: i for i, name in enumerate(site_names)}
+    shown, left = store.latest_details(DETAILS_PER_MACHINE)
+    rows, dates, details = [], set(), []
+    totals = [0] * len(OUTCOMES)
+    restart = []
+    reinfected = 0
+    for m in store.latest():
+        row = []
+        for field in ROW_FIELDS:
+            if field == "machine":
+                row.append(m["machine"])
+            elif field == "site":
+                row.append(site_index[m["site"]])
+            elif field == "outcome":
+                row.append(outcome_index[m["outcome"]])
+            elif field in _DATES:
+                date = _minute(m[field])
+                if date:
+                    dates.add(date)
+                row.append(date)
+            elif field in _COUNTS:
+                value = m[field]
+                row.append(-1 if value is None else value)
+            elif field == "found":
+                row.append(m["found"])
+            elif field == "reason":
+                row.append(m["reason"])
+            elif field == "log_file":
+                row.append("" if m["log_file"] == m["machine"] + ".LOG" else m["log_file"])
+            elif field == "details":
+                lines = shown.get(m["id"])
+                if lines:
+                    details.append([[kind, line, text] for kind, line, text in lines]
+                                   + [left[m["id"]]])
+                    row.append(len(details) - 1)
+                else:
+                    row.append(-1)
+        rows.append(row)
+        totals[row[2]] += 1
+        if m["restart_since"]:
+            restart.append((m["restart_since"], m["machine"]))
+        reinfected += m["reinfected"] is not None
+    date_list = sorted(dates)
+    date_index = {d: i for i, d in enumerate(date_list)}
+    positions = [i for i, f in enumerate(ROW_FIELDS) if f in _DATES]
+    for row in rows:
+        for i in positions:
+            row[i] = -1 if row[i] is None else date_index[row[i]]
+    restart.sort()
+    data = {
+        "fields": ROW_FIELDS,
+        "outcomes": [[o.key, o.label, o.colour] for o in OUTCOMES],
+        "sites": [[name, folder] for name, folder, _, _ in store.sites()],
+        "dates": date_list,
+        "details": details,
+        "detailLabels": DETAIL_LABELS,
+        "detailsPerMachine": DETAILS_PER_MACHINE,
+        "rows": rows,
+    }
+    return data, totals, [name for _, name in restart], reinfected
+
+
+def _chart(totals, restart_count, machines):
+    row_height, label_width, bar_room = 28, 330, 420
+    bars = [(o.key, o.label, o.colour, totals[i]) for i, o in enumerate(OUTCOMES)]
+    bars.append(("restart", "still needing a restart (any outcome)", "#0b4f8a", restart_count))
+    height = row_height * len(bars) + 16
+    parts = ['<svg id="chart" width="%d" height="%d" role="img" aria-label="Machines by outcome">'
+             % (label_width + bar_room + 90, height)]
+    for i, (key, label, colour, count) in enumerate(bars):
+        y = 5 + i * row_height + (10 if key == "restart" else 0)
+        width = round(bar_room * count / machines) if machines else 0
+        parts.append('<a href="#filter=%s"><text x="%d" y="%d" text-anchor="end" class="label">'
+                     '%s</text><rect x="%d" y="%d" width="%d" height="20" fill="%s" class="bar"'
+                     ' data-outcome="%s" data-count="%d"/><text x="%d" y="%d" class="count">%d'
+                     '</text></a>'
+                     % (key, label_width - 10, y + 17, html.escape(label), label_width, y + 3,
+                        width, colour, key, count, label_width + width + 8, y + 17, count))
+    parts.append("</svg>")
+    return "\n".join(parts)
+
+
+def _read(name):
+    with open(os.path.join(_HERE, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def write(store, path):
+    data, totals, restart, reinfected = gather(store)
+    machines = len(data["rows"])
+    e = html.escape
+    sites = store.sites()
+    out = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
+           '<meta http-equiv="Content-Security-Policy" content="default-src \'none\';'
+           ' script-src \'unsafe-inline\'; style-src \'unsafe-inline\'">',
+           "<title>Remedex fleet report</title>", "<style>%s</style></head><body>"
+           % _read("page.css"),
+           "<h1>Remedex fleet report</h1>",
+           '<p class="muted">%d machine(s), written %s from %s.</p>'
+           % (machines, e(time.strftime("%Y-%m-%d %H:%M")), e(os.path.abspath(store.path))
+              if store.path != ":memory:" else "the logs alone (no store)")]
+    out.append('<table id="sites"><tr><th>Site</th><th>Folder</th><th>Last read</th>'
+               '<th>Other files</th></tr>')
+    for name, folder, last, others in sites:
+        out.append('<tr><td>%s</td><td><code>%s</code></td><td>%s</td><td class="n">%d</td></tr>'
+                   % (e(name), e(folder), e(last or ""), others))
+    out.append("</table>")
+
+    out.append('<h2>Outcomes</h2><div class="summary"><div>')
+    out.append(_chart(totals, len(restart), machines))
+    out.append('</div><table id="totals"><tr><th>Outcome</th><th>Machines</th></tr>')
+    for i, outcome in enumerate(OUTCOMES):
+        out.append('<tr><td><a href="#filter=%s">%s</a></td><td class="n" data-outcome="%s">%d'
+                   '</td></tr>' % (outcome.key, e(outcome.label), outcome.key, totals[i]))
+    out.append('<tr class="sum"><td><a href="#filter=restart">still needing a restart</a></td>'
+               '<td class="n" id="restart-count">%d</td></tr>' % len(restart))
+    out.append('<tr><td><a href="#filter=reinfected">reinfected at some time</a></td>'
+               '<td class="n" id="reinfected-count">%d</td></tr>' % reinfected)
+    out.append("</table></div>")
+
+    out.append('<h2>Still needing a restart (%d)</h2>' % len(restart))
+    if restart:
+        out.append('<p class="muted">Longest waiting first; one name a line, to paste into a'
+                   ' script. <button type="button" id="copy-restart">Copy the list</button></p>')
+        out.append('<textarea id="restart-list" readonly rows="6" cols="40">%s</textarea>'
+                   % e("\n".join(restart)))
+    else:
+        out.append("<p>None.</p>")
+
+    out.append('<h2 id="machines-title">Machines</h2>')
+    out.append('<div id="controls"><label>Search <input id="search" type="search"'
+               ' placeholder="machine name" autocomplete="off"></label> <label>Show <select'
+               ' id="filter"></select></label> <span id="shown"></span></div>')
+    out.append('<table id="machines"><thead><tr></tr></thead><tbody></tbody></table>')
+    out.append('<div id="pager"><button type="button" id="first">&laquo; First</button>'
+               ' <button type="button" id="prev">&lsaquo; Previous</button> <span id="page">'
+               '</span> <button type="button" id="next">Next &rsaquo;</button> <button'
+               ' type="button" id="last">Last &raquo;</button></div>')
+    out.append('<noscript><p>The machine table needs JavaScript; the CSV file has the same'
+               ' rows.</p></noscript>')
+    out.append('<script type="application/json" id="fleet-data">%s</script>'
+               % _json_for_script(data))
+    out.append("<script>%s</script>" % _read("page.js"))
+    out.append("</body></html>")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
