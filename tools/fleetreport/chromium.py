@@ -100,17 +100,22 @@ class Chromium:
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget",
                             {"targetId": target, "flatten": True})["sessionId"]
-        page = Page(self, session)
+        page = Page(self, session, target)
         self.send("Page.enable", session=session)
+        self.send("Page.bringToFront", session=session)
         if url != "about:blank":
             page.open(url)
         return page
 
 
 class Page:
-    def __init__(self, browser, session):
+    def __init__(self, browser, session, target):
         self.browser = browser
         self.session = session
+        self.target = target
+
+    def close(self):
+        self.browser.send("Target.closeTarget", {"targetId": self.target})
 
     def send(self, method, params=None):
         return self.browser.send(method, params, self.session)
@@ -126,14 +131,15 @@ class Page:
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout=None):
+        """Polls until the expression is true (an element counts as true)."""
         deadline = time.monotonic() + (timeout or self.browser.timeout)
         while True:
             try:
-                value = self.evaluate(expression)
+                value = self.evaluate("!!(%s)" % expression)
             except BrowserError:
-                value = None
+                value = False
             if value:
-                return value
+                return
             if time.monotonic() > deadline:
                 raise BrowserError("still not true after %s s: %s"
                                    % (timeout or self.browser.timeout, expression))

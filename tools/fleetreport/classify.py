@@ -1,8 +1,9 @@
 """Finds the row of loglines.LINES that a line of a log matches.
 
-Most lines of a fleet's logs are one of a few dozen fixed texts, and the rest
-begin and end with fixed words; so a row is only tried on a line that begins
-with the row's fixed beginning and ends with its fixed end."""
+Lines are matched as the bytes the log holds (only what is kept is decoded).
+Most lines of a fleet's logs are one of a few dozen fixed texts, looked up
+whole; the others are tried only against the rows that begin with the same
+fixed words, all of them in one combined expression."""
 import re
 
 from .loglines import LINES
@@ -32,108 +33,90 @@ def _alternatives(pattern):
     return parts
 
 
-def _tokens(alternative):
-    """(literal text or None, source) for each atom of an alternative without '|'."""
-    tokens, i = [], 0
+def _fixed_start(alternative):
+    """The literal text the alternative must begin with, and whether it is all of it."""
+    text, i = [], 0
     while i < len(alternative):
         c = alternative[i]
         if c == "\\":
             escaped = alternative[i + 1]
-            literal = None if escaped.isalnum() else escaped
-            tokens.append([literal, alternative[i:i + 2]])
-            i += 2
-        elif c in _QUANTIFIERS and tokens:
-            tokens[-1][0] = None
-            i += 1
-        elif c in _META:
-            tokens.append([None, c])
-            i += 1
-        else:
-            tokens.append([c, c])
-            i += 1
-    return tokens
-
-
-def _fixed_ends(alternative):
-    tokens = _tokens(alternative)
-    prefix = []
-    for literal, _ in tokens:
-        if literal is None:
-            break
-        prefix.append(literal)
-    suffix = []
-    if len(prefix) < len(tokens):
-        for literal, _ in reversed(tokens):
-            if literal is None:
+            if escaped.isalnum():
                 break
-            suffix.append(literal)
-    return "".join(prefix), "".join(reversed(suffix))
+            step, literal = 2, escaped
+        elif c in _META:
+            break
+        else:
+            step, literal = 1, c
+        if alternative[i + step:i + step + 1] in _QUANTIFIERS and i + step < len(alternative):
+            break
+        text.append(literal)
+        i += step
+    return "".join(text), i == len(alternative)
 
 
-class _Candidate:
-    __slots__ = ("row", "prefix", "suffix", "least", "regex")
+class _Group:
+    """Alternatives tried together: one expression, each alternative a group."""
 
-    def __init__(self, row, alternative):
-        self.row = row
-        self.prefix, self.suffix = _fixed_ends(alternative)
-        self.least = len(self.prefix) + len(self.suffix)
-        # Compiled alone, so the alternative's first group is group 1.
-        self.regex = re.compile(alternative)
+    def __init__(self, items):
+        parts, self.rows = [], {}
+        index = 1
+        for row, alternative in items:
+            parts.append("(%s)" % alternative)
+            self.rows[index] = (row, index, re.compile(alternative).groups)
+            index += 1 + re.compile(alternative).groups
+        self.regex = re.compile("|".join(parts).encode("ascii"))
+
+    def match(self, line):
+        m = self.regex.fullmatch(line)
+        if m is None:
+            return None
+        row, index, groups = self.rows[m.lastindex]
+        return row, m.groups()[index:index + groups]
 
 
 class Classifier:
     """Matches lines against rows; rows marked `after` only where expected."""
 
     def __init__(self, rows=LINES):
-        self.fixed = {}  # whole text of a row without pattern -> (row, ())
-        self.by_start = {}  # the first characters of the fixed beginning -> candidates
-        self.anywhere = []  # candidates whose fixed beginning is too short
-        self.after = {}  # expected kind -> candidates
+        self.fixed = {}  # the whole line -> (row, ())
+        starts, anywhere, after = {}, [], {}
         for row in rows:
             for alternative in _alternatives(row.pattern):
-                candidate = _Candidate(row, alternative)
+                prefix, whole = _fixed_start(alternative)
                 if row.after:
-                    self.after.setdefault(row.after, []).append(candidate)
-                elif candidate.regex.groups == 0 and len(candidate.prefix) == len(
-                        _tokens(alternative)):
-                    self.fixed[candidate.prefix] = (row, ())
-                elif len(candidate.prefix) >= _PREFIX_KEY:
-                    self.by_start.setdefault(candidate.prefix[:_PREFIX_KEY], []).append(
-                        candidate)
+                    after.setdefault(row.after, []).append((row, alternative))
+                elif whole:
+                    self.fixed[prefix.encode("ascii")] = (row, ())
+                elif len(prefix) >= _PREFIX_KEY:
+                    starts.setdefault(prefix[:_PREFIX_KEY].encode("ascii"), []).append(
+                        (row, alternative))
                 else:
-                    self.anywhere.append(candidate)
+                    anywhere.append((row, alternative))
+        self.by_start = {key: _Group(items) for key, items in starts.items()}
+        self.anywhere = _Group(anywhere)
+        self.after = {key: _Group(items) for key, items in after.items()}
         self.cache = {}
 
     def match(self, line, expected=None):
-        """(row, groups) of the line, or None when no row knows it there."""
+        """(row, groups as bytes) of the line (bytes without its line end), or
+        None when no row knows it there."""
         if expected is not None:
-            found = self._first(self.after.get(expected, ()), line)
+            found = self.after[expected].match(line)
             if found:
                 return found
-        hit = self.fixed.get(line)
+        hit = self.fixed.get(line) or self.cache.get(line)
         if hit is not None:
             return hit
-        hit = self.cache.get(line)
-        if hit is not None:
-            return hit or None
-        found = (self._first(self.by_start.get(line[:_PREFIX_KEY], ()), line)
-                 or self._first(self.anywhere, line))
-        if len(self.cache) > 50000:
-            self.cache.clear()
-        self.cache[line] = found or False
+        group = self.by_start.get(line[:_PREFIX_KEY])
+        found = (group and group.match(line)) or self.anywhere.match(line)
+        # Counts and report lines recur from log to log; paths do not.
+        if found and found[0].detail is None and len(line) < 120:
+            if len(self.cache) > 20000:
+                self.cache.clear()
+            self.cache[line] = found
         return found
 
-    @staticmethod
-    def _first(candidates, line):
-        for c in candidates:
-            if (len(line) >= c.least and line.startswith(c.prefix) and line.endswith(c.suffix)):
-                m = c.regex.fullmatch(line)
-                if m:
-                    return c.row, m.groups()
-        return None
-
     def known_anywhere(self, line):
-        """Whether some row matches the line, wherever it stands (for tests of the table)."""
-        if self.match(line):
-            return True
-        return any(self._first(candidates, line) for candidates in self.after.values())
+        """Whether some row matches the text, wherever it stands (for tests of the table)."""
+        data = line.encode("cp1252")
+        return bool(self.match(data) or any(g.match(data) for g in self.after.values()))

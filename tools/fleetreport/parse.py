@@ -33,6 +33,8 @@ _CONTROLS = re.compile("[\x00-\x1f\x7f-\x9f\u061c\u200e\u200f\u2028\u2029\u202a-
 
 def printable(text):
     """The text with every control character written out as \\xNN or \\uNNNN."""
+    if text.isprintable():
+        return text
     return _CONTROLS.sub(lambda m: ("\\x%02x" % ord(m.group()) if ord(m.group()) < 256
                                     else "\\u%04x" % ord(m.group())), text)
 
@@ -123,32 +125,36 @@ def _head_verdict(head):
     for signature, what in _SIGNATURES:
         if head.startswith(signature):
             return "binary: %s, not a log" % what
+    # A damaged line or two may hold odd bytes; a binary file is full of them.
     body = head.rstrip(b"\0")
     controls = len(body) - len(body.translate(None, _BINARY_BYTES))
-    if controls and (b"\0" in body or controls * 20 > len(body)):
+    if controls * 32 > len(body):
         return "binary: control bytes where a log has text"
     return None
 
 
-def _text_lines(stream, head, encoding):
-    """(text, has its line end) of every line, decoded as the log's encoding says."""
+def _lines(stream, head, encoding):
+    """The encoding of the log's text, and (bytes, has its line end) of every line."""
     if head.startswith((codecs.BOM_UTF16_LE, codecs.BOM_UTF16_BE)):
         # Saved again by an editor as "Unicode".
         text = io.TextIOWrapper(stream, encoding="utf-16", errors="replace", newline="")
-        for line in text:
-            yield line.rstrip("\r\n"), line.endswith("\n")
-        return
+        return "utf-8", ((line.rstrip("\r\n").encode("utf-8"), line.endswith("\n"))
+                         for line in text)
     if head.startswith(codecs.BOM_UTF8):
         stream.read(len(codecs.BOM_UTF8))
         encoding = "utf-8"
+    return encoding, _split(stream)
+
+
+def _split(stream):
     for raw in stream:
-        ended = raw.endswith(b"\n")
-        if ended:
-            raw = raw[:-2] if raw.endswith(b"\r\n") else raw[:-1]
-        yield raw.decode(encoding, "replace"), ended
+        if raw.endswith(b"\n"):
+            yield (raw[:-2] if raw.endswith(b"\r\n") else raw[:-1]), True
+        else:
+            yield raw, False
 
 
-def read_stream(stream, encoding="cp1252", sink=None, classifier=CLASSIFIER):
+def read_stream(stream, encoding="cp1252", sink=None, classifier=None):
     """Reads a log from a binary stream. Details go to sink(kind, line, text), or
     into run.details without one."""
     run = Run()
@@ -159,17 +165,22 @@ def read_stream(stream, encoding="cp1252", sink=None, classifier=CLASSIFIER):
         return run
     keep = sink or (lambda kind, number, text: run.details.append((kind, number, text)))
     detail_counts, counts, flags = run.detail_counts, run.counts, run.flags
-    match = classifier.match
+    match = (classifier or CLASSIFIER).match
+    encoding, lines = _lines(stream, head, encoding)
+
+    def text(data):
+        return printable(data.decode(encoding, "replace"))
+
     expected = None
     # Until the first line of the tool, unknown lines wait here: if none
     # comes, the file is no log of the tool and they are not kept.
     waiting = []
     number = 0
-    for number, (line, ended) in enumerate(_text_lines(stream, head, encoding), 1):
+    for number, (line, ended) in enumerate(lines, 1):
         if not ended:
             # The tool writes whole lines only: this one was cut, and what
             # followed it is missing.
-            run.cut = ("the log ends in zero bytes: it was cut off" if "\0" in line
+            run.cut = ("the log ends in zero bytes: it was cut off" if b"\0" in line
                        else "the log ends in the middle of a line: it was cut off")
             number -= 1
             break
@@ -179,26 +190,25 @@ def read_stream(stream, encoding="cp1252", sink=None, classifier=CLASSIFIER):
             if line:
                 detail_counts["unknown"] = detail_counts.get("unknown", 0) + 1
                 if waiting is None:
-                    keep("unknown", number, printable(line))
+                    keep("unknown", number, text(line))
                 else:
-                    waiting.append(("unknown", number, printable(line)))
+                    waiting.append(("unknown", number, text(line)))
                     if len(waiting) >= FOREIGN_LINES:
                         break
             continue
         row, groups = found
         expected = row.then
-        if waiting and row.kind != "empty":
+        if waiting is not None and row.kind != "empty":
             for detail in waiting:
                 keep(*detail)
-        if row.kind != "empty":
             waiting = None
         flags.update(row.sets)
         if row.count:
-            value = groups[0] if groups else "1"
-            counts[row.count] = 1 if value == "YES" else 0 if value == "NO" else int(value)
+            value = groups[0] if groups else b"1"
+            counts[row.count] = 1 if value == b"YES" else 0 if value == b"NO" else int(value)
         if row.detail:
             detail_counts[row.detail] = detail_counts.get(row.detail, 0) + 1
-            keep(row.detail, number, printable(groups[0]))
+            keep(row.detail, number, text(groups[0]))
         if row.report == "whole" or (row.report == "closes" and run.report == "open"):
             run.report = "closed"
         elif row.report == "opens" and run.report is None:

@@ -176,7 +176,7 @@ class Store:
 
 
 def machine_key(name):
-    return name.upper()
+    return parse.printable(name.upper())
 
 
 class IngestResult:
@@ -285,8 +285,9 @@ class Ingest:
                 self._flush_details()
 
         log = parse.read_file(entry.path, self.encoding, sink)
-        file_name = display_name(entry.name, self.encoding)
-        machine_id = self._machine(file_name)
+        name = decoded_name(entry.name, self.encoding)
+        file_name = parse.printable(name)
+        machine_id = self._machine(name)
         self.touched.add(machine_id)
         log_path = os.path.join(os.path.abspath(self.folder), file_name)
         row = [run_id, machine_id, self.site_id, entry.name, file_name, log_path, stat.st_size,
@@ -313,13 +314,12 @@ class Ingest:
         self.details.clear()
 
 
-def display_name(name_bytes, encoding):
+def decoded_name(name_bytes, encoding):
     """The file's name as text: UTF-8 as a share mount gives it, else the code page."""
     try:
-        name = name_bytes.decode("utf-8")
+        return name_bytes.decode("utf-8")
     except UnicodeDecodeError:
-        name = name_bytes.decode(encoding, "replace")
-    return parse.printable(name)
+        return name_bytes.decode(encoding, "replace")
 
 
 def update_history(db, machine_ids):
