@@ -11,6 +11,8 @@ from .loglines import LINES
 _META = set(".^$*+?{}[]|()\\")
 _QUANTIFIERS = set("*+?{")
 _PREFIX_KEY = 6
+# Rows are grouped by the longest of these lengths of their fixed end.
+_SUFFIX_KEYS = (16, 8, 2)
 
 
 def _alternatives(pattern):
@@ -31,6 +33,24 @@ def _alternatives(pattern):
         i += 1
     parts.append(pattern[start:])
     return parts
+
+
+def _fixed_end(alternative):
+    """The literal text the alternative must end with (escapes undone)."""
+    text, i = [], len(alternative)
+    while i > 0:
+        c = alternative[i - 1]
+        escaped = i >= 2 and alternative[i - 2] == "\\" and not (
+            i >= 3 and alternative[i - 3] == "\\")
+        if escaped and not c.isalnum():
+            text.append(c)
+            i -= 2
+        elif escaped or c in _META:
+            break
+        else:
+            text.append(c)
+            i -= 1
+    return "".join(reversed(text))
 
 
 def _fixed_start(alternative):
@@ -54,19 +74,43 @@ def _fixed_start(alternative):
     return "".join(text), i == len(alternative)
 
 
+def _literal_around_path(alternative):
+    """(before, after) when the alternative is a fixed text, "(.*)", a fixed text."""
+    at = alternative.find("(.*)")
+    if at < 0:
+        return None
+    before, whole_before = _fixed_start(alternative[:at])
+    after, whole_after = _fixed_start(alternative[at + 4:])
+    if whole_before and whole_after:
+        return before.encode("ascii"), after.encode("ascii")
+    return None
+
+
 class _Group:
-    """Alternatives tried together: one expression, each alternative a group."""
+    """Alternatives tried together: one expression, each alternative a group.
+    A group of one "fixed text, path, fixed text" is matched without one."""
 
     def __init__(self, items):
+        self.simple = _literal_around_path(items[0][1]) if len(items) == 1 else None
+        if self.simple:
+            self.row = items[0][0]
+            self.least = len(self.simple[0]) + len(self.simple[1])
         parts, self.rows = [], {}
         index = 1
         for row, alternative in items:
-            parts.append("(%s)" % alternative)
+            # A path is the first text in quotes: the shortest that lets the
+            # rest match, found without backtracking over the whole line.
+            parts.append("(%s)" % alternative.replace('"(.*)"', '"(.*?)"'))
             self.rows[index] = (row, index, re.compile(alternative).groups)
             index += 1 + re.compile(alternative).groups
         self.regex = re.compile("|".join(parts).encode("ascii"))
 
     def match(self, line):
+        if self.simple:
+            before, after = self.simple
+            if len(line) >= self.least and line.startswith(before) and line.endswith(after):
+                return self.row, (line[len(before):len(line) - len(after)],)
+            return None
         m = self.regex.fullmatch(line)
         if m is None:
             return None
@@ -79,7 +123,9 @@ class Classifier:
 
     def __init__(self, rows=LINES):
         self.fixed = {}  # the whole line -> (row, ())
-        starts, anywhere, after = {}, [], {}
+        # Alternatives by their first and last characters, by their first
+        # alone, or neither.
+        ends, starts, anywhere, after = {}, {}, [], {}
         for row in rows:
             for alternative in _alternatives(row.pattern):
                 prefix, whole = _fixed_start(alternative)
@@ -87,11 +133,17 @@ class Classifier:
                     after.setdefault(row.after, []).append((row, alternative))
                 elif whole:
                     self.fixed[prefix.encode("ascii")] = (row, ())
+                elif len(prefix) >= _PREFIX_KEY and len(_fixed_end(alternative)) >= _SUFFIX_KEYS[-1]:
+                    end = _fixed_end(alternative)
+                    size = next(n for n in _SUFFIX_KEYS if len(end) >= n)
+                    key = (prefix[:_PREFIX_KEY] + end[-size:]).encode("ascii")
+                    ends.setdefault(key, []).append((row, alternative))
                 elif len(prefix) >= _PREFIX_KEY:
                     starts.setdefault(prefix[:_PREFIX_KEY].encode("ascii"), []).append(
                         (row, alternative))
                 else:
                     anywhere.append((row, alternative))
+        self.by_ends = {key: _Group(items) for key, items in ends.items()}
         self.by_start = {key: _Group(items) for key, items in starts.items()}
         self.anywhere = _Group(anywhere)
         self.after = {key: _Group(items) for key, items in after.items()}
@@ -107,8 +159,17 @@ class Classifier:
         hit = self.fixed.get(line) or self.cache.get(line)
         if hit is not None:
             return hit
-        group = self.by_start.get(line[:_PREFIX_KEY])
-        found = (group and group.match(line)) or self.anywhere.match(line)
+        found = None
+        start = line[:_PREFIX_KEY]
+        for size in _SUFFIX_KEYS:
+            group = self.by_ends.get(start + line[-size:])
+            if group:
+                found = group.match(line)
+                if found:
+                    break
+        if not found:
+            group = self.by_start.get(line[:_PREFIX_KEY])
+            found = (group and group.match(line)) or self.anywhere.match(line)
         # Counts and report lines recur from log to log; paths do not.
         if found and found[0].detail is None and len(line) < 120:
             if len(self.cache) > 20000:

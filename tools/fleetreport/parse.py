@@ -134,24 +134,15 @@ def _head_verdict(head):
 
 
 def _lines(stream, head, encoding):
-    """The encoding of the log's text, and (bytes, has its line end) of every line."""
+    """The encoding of the log's text, and its lines as bytes with their line ends."""
     if head.startswith((codecs.BOM_UTF16_LE, codecs.BOM_UTF16_BE)):
         # Saved again by an editor as "Unicode".
         text = io.TextIOWrapper(stream, encoding="utf-16", errors="replace", newline="")
-        return "utf-8", ((line.rstrip("\r\n").encode("utf-8"), line.endswith("\n"))
-                         for line in text)
+        return "utf-8", (line.encode("utf-8") for line in text)
     if head.startswith(codecs.BOM_UTF8):
         stream.read(len(codecs.BOM_UTF8))
         encoding = "utf-8"
-    return encoding, _split(stream)
-
-
-def _split(stream):
-    for raw in stream:
-        if raw.endswith(b"\n"):
-            yield (raw[:-2] if raw.endswith(b"\r\n") else raw[:-1]), True
-        else:
-            yield raw, False
+    return encoding, stream
 
 
 def read_stream(stream, encoding="cp1252", sink=None, classifier=None):
@@ -176,14 +167,15 @@ def read_stream(stream, encoding="cp1252", sink=None, classifier=None):
     # comes, the file is no log of the tool and they are not kept.
     waiting = []
     number = 0
-    for number, (line, ended) in enumerate(lines, 1):
-        if not ended:
+    for number, line in enumerate(lines, 1):
+        if line[-1:] != b"\n":
             # The tool writes whole lines only: this one was cut, and what
             # followed it is missing.
             run.cut = ("the log ends in zero bytes: it was cut off" if b"\0" in line
                        else "the log ends in the middle of a line: it was cut off")
             number -= 1
             break
+        line = line[:-2] if line[-2:] == b"\r\n" else line[:-1]
         found = match(line, expected)
         if found is None:
             expected = None
@@ -230,7 +222,7 @@ def read_bytes(data, encoding="cp1252", sink=None):
 def read_file(path, encoding="cp1252", sink=None):
     """The Run of the log at path; an unreadable Run when it cannot be opened."""
     try:
-        with open(path, "rb", buffering=65536) as stream:
+        with open(path, "rb") as stream:
             return read_stream(stream, encoding, sink)
     except OSError as error:
         run = Run()

@@ -59,8 +59,8 @@ CREATE TABLE IF NOT EXISTS runs (
   UNIQUE (site_id, file_key, size, mtime_ns));
 CREATE INDEX IF NOT EXISTS runs_of_machine ON runs (machine_id, mtime_ns);
 CREATE TABLE IF NOT EXISTS details (
-  run_id INTEGER NOT NULL, kind TEXT NOT NULL, line INTEGER NOT NULL, text TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS details_of_run ON details (run_id, kind, line);
+  run_id INTEGER NOT NULL, line INTEGER NOT NULL, kind TEXT NOT NULL, text TEXT NOT NULL,
+  PRIMARY KEY (run_id, line)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS machines (
   id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, last_run_id INTEGER,
   runs INTEGER NOT NULL DEFAULT 0, first_infected TEXT, cleaned TEXT, reinfected TEXT,
@@ -70,6 +70,9 @@ CREATE TABLE IF NOT EXISTS machines (
 # Details are written in batches, so a log of half a million lines never sits
 # in memory whole.
 _BATCH = 5000
+# Logs up to this size are read whole; this many distinct ones are remembered.
+_SMALL = 16384
+_CACHED_LOGS = 2000
 
 
 def run_date(mtime_ns):
@@ -200,6 +203,8 @@ class Ingest:
         self.encoding = encoding
         self.result = IngestResult(site)
         self.details = []
+        self.cache = {}
+        self.folder_path = os.path.abspath(folder)
         self.touched = set()
         self.ingested = now()
 
@@ -211,6 +216,8 @@ class Ingest:
                 "SELECT name, size, mtime_ns, run_id FROM files WHERE site_id = ?",
                 (self.site_id,))}
             self.machine_ids = dict(db.execute("SELECT name, id FROM machines"))
+            self.next_machine_id = max(self.machine_ids.values(), default=0) + 1
+            self.new_machines = []
             self.next_run_id = (db.execute("SELECT max(id) FROM runs").fetchone()[0] or 0) + 1
             self.site_has_runs = db.execute("SELECT 1 FROM runs WHERE site_id = ? LIMIT 1",
                                             (self.site_id,)).fetchone() is not None
@@ -238,6 +245,7 @@ class Ingest:
                     self._write_runs(runs)
             self._write_runs(runs)
             self._flush_details()
+            db.executemany("INSERT INTO machines (id, name) VALUES (?, ?)", self.new_machines)
             db.executemany("INSERT OR REPLACE INTO files VALUES (?,?,?,?,?)", files)
             gone = [(self.site_id, name) for name in known if name not in seen]
             db.executemany("DELETE FROM files WHERE site_id = ? AND name = ?", gone)
@@ -269,40 +277,62 @@ class Ingest:
         key = machine_key(file_name[:-4])
         machine_id = self.machine_ids.get(key)
         if machine_id is None:
-            machine_id = self.db.execute("INSERT INTO machines (name) VALUES (?)",
-                                         (key,)).lastrowid
+            machine_id = self.next_machine_id
+            self.next_machine_id += 1
             self.machine_ids[key] = machine_id
+            self.new_machines.append((machine_id, key))
         return machine_id
 
     def _read(self, entry, stat, runs):
         run_id = self.next_run_id
         self.next_run_id += 1
-        details = self.details
-
-        def sink(kind, number, text):
-            details.append((run_id, kind, number, text))
-            if len(details) >= _BATCH:
-                self._flush_details()
-
-        log = parse.read_file(entry.path, self.encoding, sink)
+        summary, details = self._parse(entry.path, stat.st_size, run_id)
         name = decoded_name(entry.name, self.encoding)
         file_name = parse.printable(name)
         machine_id = self._machine(name)
         self.touched.add(machine_id)
-        log_path = os.path.join(os.path.abspath(self.folder), file_name)
-        row = [run_id, machine_id, self.site_id, entry.name, file_name, log_path, stat.st_size,
-               stat.st_mtime_ns, run_date(stat.st_mtime_ns), self.ingested, log.outcome,
-               log.reason, log.mode, log.lines, int(log.found), int(log.reboot_needed),
-               int(log.reboot_started), int("no_file_scan" in log.flags)]
-        pending, undeletable = log.files_pending_reboot, log.files_undeletable
-        for name in COUNT_COLUMNS:
-            row.append(pending if name == "files_pending_reboot" else
-                       undeletable if name == "files_undeletable" else log.counts.get(name))
-        row += [log.detail_counts.get(_DETAIL_OF_COLUMN[name], 0) for name in DETAIL_COLUMNS]
-        runs.append(row)
+        log_path = os.path.join(self.folder_path, file_name)
+        runs.append([run_id, machine_id, self.site_id, entry.name, file_name, log_path,
+                     stat.st_size, stat.st_mtime_ns, run_date(stat.st_mtime_ns), self.ingested]
+                    + summary)
+        if details:
+            self.details.extend((run_id, number, kind, text) for number, kind, text in details)
+            if len(self.details) >= _BATCH:
+                self._flush_details()
         self.result.read += 1
         self.result.new_runs += 1
         return run_id
+
+    def _parse(self, path, size, run_id):
+        """The run's columns after its date, and its details unless already written.
+        Small logs are read whole, and a log with the same bytes as one read
+        before (every clean machine's log is the same) is not read again."""
+        if size > _SMALL:
+            details = self.details
+
+            def sink(kind, number, text):
+                details.append((run_id, number, kind, text))
+                if len(details) >= _BATCH:
+                    self._flush_details()
+
+            return summary_of(parse.read_file(path, self.encoding, sink)), None
+        try:
+            with open(path, "rb") as f:
+                data = f.read(_SMALL + 1)
+        except OSError as error:
+            run = parse.Run()
+            run.unreadable = "could not be read: %s" % (error.strerror or error)
+            return summary_of(run), None
+        known = self.cache.get(data)
+        if known is None:
+            details = []
+            run = parse.read_bytes(data, self.encoding,
+                                   lambda kind, number, text: details.append((number, kind, text)))
+            known = (summary_of(run), details)
+            if len(self.cache) < _CACHED_LOGS:
+                self.cache[data] = known
+        return known
+
 
     def _write_runs(self, runs):
         self.db.executemany("INSERT INTO runs (%s) VALUES (%s)" % (
@@ -310,8 +340,21 @@ class Ingest:
         runs.clear()
 
     def _flush_details(self):
-        self.db.executemany("INSERT INTO details VALUES (?,?,?,?)", self.details)
+        self.db.executemany("INSERT INTO details (run_id, line, kind, text) VALUES (?,?,?,?)",
+                            self.details)
         self.details.clear()
+
+
+def summary_of(log):
+    """The columns of a run that its log alone decides, in RUN_COLUMNS' order."""
+    row = [log.outcome, log.reason, log.mode, log.lines, int(log.found), int(log.reboot_needed),
+           int(log.reboot_started), int("no_file_scan" in log.flags)]
+    pending, undeletable = log.files_pending_reboot, log.files_undeletable
+    for name in COUNT_COLUMNS:
+        row.append(pending if name == "files_pending_reboot" else
+                   undeletable if name == "files_undeletable" else log.counts.get(name))
+    row += [log.detail_counts.get(_DETAIL_OF_COLUMN[name], 0) for name in DETAIL_COLUMNS]
+    return row
 
 
 def decoded_name(name_bytes, encoding):
