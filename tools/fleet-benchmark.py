@@ -64,8 +64,12 @@ def file_lines(rng, count, machine):
 
 
 def make_log(kind, logs, rng, machine):
+    if kind in ("CLEAN", "NOFILESCAN", "NORIGHTS"):
+        return rng.choice(logs[kind])  # the same on every machine, as in a real fleet
     if kind in logs:
-        return rng.choice(logs[kind])
+        # The files a run names are the machine's own.
+        return rng.choice(logs[kind]).replace(
+            b"C:\\lab\\", b"C:\\Documents and Settings\\" + machine.encode() + b"\\")
     removed = rng.choice(logs["REMOVED"])
     if kind == "cut":
         pending = rng.choice(logs["PENDING"])
@@ -99,7 +103,8 @@ def make_fleet(folder, machines, logs, rng):
 
 
 def run(args, what):
-    """Runs fleet-report.py; returns (seconds, peak resident memory in MB, output)."""
+    """Runs fleet-report.py; returns (seconds, processor seconds, peak resident memory
+    in MB, output)."""
     started = time.monotonic()
     child = subprocess.Popen([sys.executable, str(TOOLS / "fleet-report.py")] + args,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -110,7 +115,7 @@ def run(args, what):
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode:
         sys.exit("%s failed:\n%s" % (what, out))
-    return seconds, usage.ru_maxrss / 1024, out
+    return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, out
 
 
 def change_some(folder, logs, rng, count):
@@ -169,27 +174,29 @@ def main():
               % (args.machines, BIG_LOG >> 20, size / 2**20, seconds))
         subprocess.run(["sync"])
         cpu = os.cpu_count()
-        print("machine: %d processor(s), load average %.1f at the start" % (
-            cpu, os.getloadavg()[0]))
+        print("machine: %d processor(s), load average %.1f at the start (wall times grow"
+              " with the load; processor time does not)" % (cpu, os.getloadavg()[0]))
 
-        seconds, memory, _ = run(["ingest", str(share), "--site", "HQ", "--store", str(store)],
-                                 "the first ingest")
-        print("first ingest: %.1f s, peak memory %.0f MB" % (seconds, memory))
-        seconds, memory, out = run(["ingest", str(share), "--site", "HQ", "--store", str(store)],
-                                   "an ingest with nothing new")
-        print("ingest, nothing new: %.2f s, peak memory %.0f MB (%s)"
-              % (seconds, memory, out.split(": ", 1)[1].split(";")[0]))
+        ingest = ["ingest", str(share), "--site", "HQ", "--store", str(store)]
+        seconds, cpu_seconds, memory, _ = run(ingest, "the first ingest")
+        print("first ingest: %.1f s (%.1f s of processor time), peak memory %.0f MB"
+              % (seconds, cpu_seconds, memory))
+        seconds, cpu_seconds, memory, out = run(ingest, "an ingest with nothing new")
+        print("ingest, nothing new: %.2f s (%.2f s of processor time), peak memory %.0f MB (%s)"
+              % (seconds, cpu_seconds, memory, out.split(": ", 1)[1].split(";")[0]))
         changed = args.machines // 100
         change_some(share, logs, rng, changed)
-        seconds, memory, out = run(["ingest", str(share), "--site", "HQ", "--store", str(store)],
-                                   "the incremental ingest")
-        print("ingest, %d changed: %.2f s, peak memory %.0f MB (%s)"
-              % (changed, seconds, memory, out.split(": ", 1)[1].split(";")[0]))
+        seconds, cpu_seconds, memory, out = run(ingest, "the incremental ingest")
+        print("ingest, %d changed: %.2f s (%.2f s of processor time), peak memory %.0f MB (%s)"
+              % (changed, seconds, cpu_seconds, memory,
+                 out.split(": ", 1)[1].split(";")[0]))
         page_path, csv_path = work / "fleet.html", work / "fleet.csv"
-        seconds, memory, _ = run(["report", "--store", str(store), "--csv", str(csv_path),
-                                  "--html", str(page_path)], "the report")
-        print("report: %.1f s, peak memory %.0f MB; page %.1f MB, CSV %.1f MB, store %.0f MB"
-              % (seconds, memory, page_path.stat().st_size / 2**20,
+        seconds, cpu_seconds, memory, _ = run(["report", "--store", str(store), "--csv",
+                                               str(csv_path), "--html", str(page_path)],
+                                              "the report")
+        print("report: %.1f s (%.1f s of processor time), peak memory %.0f MB; page %.1f MB,"
+              " CSV %.1f MB, store %.0f MB"
+              % (seconds, cpu_seconds, memory, page_path.stat().st_size / 2**20,
                  csv_path.stat().st_size / 2**20, store.stat().st_size / 2**20))
         ready, dom_loaded, timings = browse(page_path)
         print("page in headless Chromium: interactive %.2f s after the start of loading"

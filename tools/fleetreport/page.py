@@ -28,10 +28,6 @@ _COUNTS = {"files_scanned", "files_deleted", "files_repaired", "processes_termin
            "unknown_lines", "reinfections", "files_not_scanned", "runs"}
 
 
-def _minute(date):
-    return date[:16] if date else None
-
-
 def _json_for_script(value):
     # Inside a script element only "</script" and "<!--" could end or change
     # it; no "<", ">" or "&" is left at all.
@@ -43,64 +39,58 @@ def _json_for_script(value):
 def gather(store):
     """The page's data and the summary's figures, from the store."""
     outcome_index = {o.key: i for i, o in enumerate(OUTCOMES)}
-    site_names = [name for name, _, _, _ in store.sites()]
-    site_index = {name: i for i, name in enumerate(site_names)}
+    sites = store.sites()
+    site_index = {name: i for i, (name, _, _, _) in enumerate(sites)}
     shown, left = store.latest_details(DETAILS_PER_MACHINE)
-    rows, dates, details = [], set(), []
-    totals = [0] * len(OUTCOMES)
-    restart = []
-    reinfected = 0
+    details = []
+
+    def details_of(m):
+        lines = shown.get(m["id"])
+        if not lines:
+            return -1
+        details.append([list(line) for line in lines] + [left[m["id"]]])
+        return len(details) - 1
+
+    # How each field of a row is made from the machine's latest run.
+    make = {
+        "machine": lambda m: m["machine"],
+        "site": lambda m: site_index[m["site"]],
+        "outcome": lambda m: outcome_index[m["outcome"]],
+        "found": lambda m: m["found"],
+        "reason": lambda m: m["reason"],
+        "log_file": lambda m: "" if m["log_file"] == m["machine"] + ".LOG" else m["log_file"],
+        "details": details_of,
+    }
+    for field in _DATES:
+        make[field] = lambda m, field=field: m[field] and m[field][:16]
+    for field in _COUNTS:
+        make[field] = lambda m, field=field: -1 if m[field] is None else m[field]
+    makers = [make[field] for field in ROW_FIELDS]
+
+    rows, totals, restart, reinfected = [], [0] * len(OUTCOMES), [], 0
     for m in store.latest():
-        row = []
-        for field in ROW_FIELDS:
-            if field == "machine":
-                row.append(m["machine"])
-            elif field == "site":
-                row.append(site_index[m["site"]])
-            elif field == "outcome":
-                row.append(outcome_index[m["outcome"]])
-            elif field in _DATES:
-                date = _minute(m[field])
-                if date:
-                    dates.add(date)
-                row.append(date)
-            elif field in _COUNTS:
-                value = m[field]
-                row.append(-1 if value is None else value)
-            elif field == "found":
-                row.append(m["found"])
-            elif field == "reason":
-                row.append(m["reason"])
-            elif field == "log_file":
-                row.append("" if m["log_file"] == m["machine"] + ".LOG" else m["log_file"])
-            elif field == "details":
-                lines = shown.get(m["id"])
-                if lines:
-                    details.append([[kind, line, text] for kind, line, text in lines]
-                                   + [left[m["id"]]])
-                    row.append(len(details) - 1)
-                else:
-                    row.append(-1)
+        row = [f(m) for f in makers]
         rows.append(row)
         totals[row[2]] += 1
         if m["restart_since"]:
             restart.append((m["restart_since"], m["machine"]))
         reinfected += m["reinfected"] is not None
-    date_list = sorted(dates)
-    date_index = {d: i for i, d in enumerate(date_list)}
+    # Dates travel once, sorted; a row holds their places (-1: none), which
+    # also sort as the dates do.
     positions = [i for i, f in enumerate(ROW_FIELDS) if f in _DATES]
+    dates = sorted({row[i] for row in rows for i in positions if row[i]})
+    place = {d: i for i, d in enumerate(dates)}
     for row in rows:
         for i in positions:
-            row[i] = -1 if row[i] is None else date_index[row[i]]
+            row[i] = place[row[i]] if row[i] else -1
     restart.sort()
     data = {
         "fields": ROW_FIELDS,
         "outcomes": [[o.key, o.label, o.colour] for o in OUTCOMES],
-        "sites": [[name, folder] for name, folder, _, _ in store.sites()],
-        "dates": date_list,
+        "sites": [[name, folder] for name, folder, _, _ in sites],
+        "dates": dates,
         "details": details,
         "detailLabels": DETAIL_LABELS,
-        "detailsPerMachine": DETAILS_PER_MACHINE,
         "rows": rows,
     }
     return data, totals, [name for _, name in restart], reinfected

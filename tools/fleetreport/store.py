@@ -187,7 +187,6 @@ class IngestResult:
         self.site = site
         self.logs = 0  # .log files in the folder
         self.read = 0  # of them read now (new or changed)
-        self.new_runs = 0
         self.gone = 0  # files that left the folder since the last ingest
         self.other_files = 0
 
@@ -197,14 +196,12 @@ class Ingest:
 
     def __init__(self, store, folder, site, encoding):
         self.db = store.db
-        self.folder = folder
-        self.folder_bytes = os.fsencode(folder)
+        self.folder_path = os.path.abspath(folder)
         self.site_name = site
         self.encoding = encoding
         self.result = IngestResult(site)
         self.details = []
         self.cache = {}
-        self.folder_path = os.path.abspath(folder)
         self.touched = set()
         self.ingested = now()
 
@@ -222,7 +219,8 @@ class Ingest:
             self.site_has_runs = db.execute("SELECT 1 FROM runs WHERE site_id = ? LIMIT 1",
                                             (self.site_id,)).fetchone() is not None
             seen, runs, files = set(), [], []
-            for entry in os.scandir(self.folder_bytes):
+            # Names as bytes: a share may hold names that are no valid text.
+            for entry in os.scandir(os.fsencode(self.folder_path)):
                 if not entry.name.lower().endswith(b".log"):
                     self.result.other_files += entry.is_file()
                     continue
@@ -256,7 +254,7 @@ class Ingest:
         return self.result
 
     def _site(self):
-        folder = os.path.abspath(self.folder)
+        folder = self.folder_path
         row = self.db.execute("SELECT id FROM sites WHERE name = ?", (self.site_name,)).fetchone()
         if row:
             self.db.execute("UPDATE sites SET folder = ? WHERE id = ?", (folder, row[0]))
@@ -300,7 +298,6 @@ class Ingest:
             if len(self.details) >= _BATCH:
                 self._flush_details()
         self.result.read += 1
-        self.result.new_runs += 1
         return run_id
 
     def _parse(self, path, size, run_id):
