@@ -23,7 +23,8 @@ def page_data(page):
                       re.S)
     assert found, "the page carries no data"
     data = json.loads(found.group(1))
-    return data, [dict(zip(data["fields"], row)) for row in data["rows"]]
+    usual = data["usual"]
+    return data, [dict(zip(data["fields"], row + usual[len(row):])) for row in data["rows"]]
 
 
 def test_the_csv_has_one_row_per_machine_and_names_each_file(fleet_folder, lab_logs, tmp_path):

@@ -57,8 +57,8 @@ def _outputs(parser):
 def _store_option(parser, default):
     parser.add_argument("--store", default=default,
                         help="the results store (default: %s)"
-                        % (default or "none: nothing is kept")
-                        + (" in the current folder" if default else ""))
+                        % ("%s in the current folder" % default if default
+                           else "none: nothing is kept"))
 
 
 def _folder(parser, folder):

@@ -6,6 +6,10 @@
   var rows = data.rows, dates = data.dates, outcomes = data.outcomes;
   var F = {};
   data.fields.forEach(function (name, i) { F[name] = i; });
+  // Rows travel without their last fields where those have their usual values.
+  rows.forEach(function (row) {
+    for (var i = row.length; i < data.usual.length; i++) row.push(data.usual[i]);
+  });
   var PAGE = 100;
 
   // The table's columns: heading, field, kind.

@@ -16,12 +16,16 @@ from .loglines import DETAIL_LABELS, OUTCOMES
 DETAILS_PER_MACHINE = 20
 _HERE = os.path.dirname(os.path.abspath(__file__))
 
-# The row layout the script reads (page.js names the same positions).
-ROW_FIELDS = ["machine", "site", "outcome", "run_date", "restart_since", "found",
-              "files_scanned", "files_deleted", "files_repaired", "processes_terminated",
-              "registry_entries_fixed", "files_undeletable", "files_pending_reboot",
-              "unknown_lines", "first_infected", "cleaned", "reinfected", "reason", "log_file",
-              "details", "reinfections", "files_not_scanned", "runs"]
+# The row layout the script reads, with each field's usual value: a row ends
+# before its last fields that have their usual values (most machines are
+# clean), and the script puts them back.
+ROW_FIELDS = [("machine", None), ("site", 0), ("outcome", 0), ("run_date", -1),
+              ("restart_since", -1), ("files_deleted", -1), ("files_repaired", -1),
+              ("files_undeletable", -1), ("files_pending_reboot", -1), ("unknown_lines", 0),
+              ("found", 0), ("files_scanned", -1), ("processes_terminated", -1),
+              ("registry_entries_fixed", -1), ("first_infected", -1), ("cleaned", -1),
+              ("reinfected", -1), ("reinfections", 0), ("files_not_scanned", 0), ("runs", 1),
+              ("reason", ""), ("log_file", ""), ("details", -1)]
 _DATES = {"run_date", "restart_since", "first_infected", "cleaned", "reinfected"}
 _COUNTS = {"files_scanned", "files_deleted", "files_repaired", "processes_terminated",
            "registry_entries_fixed", "files_undeletable", "files_pending_reboot",
@@ -65,7 +69,8 @@ def gather(store):
         make[field] = lambda m, field=field: m[field] and m[field][:16]
     for field in _COUNTS:
         make[field] = lambda m, field=field: -1 if m[field] is None else m[field]
-    makers = [make[field] for field in ROW_FIELDS]
+    makers = [make[field] for field, _ in ROW_FIELDS]
+    usual = [value for _, value in ROW_FIELDS]
 
     rows, totals, restart, reinfected = [], [0] * len(OUTCOMES), [], 0
     for m in store.latest():
@@ -77,15 +82,18 @@ def gather(store):
         reinfected += m["reinfected"] is not None
     # Dates travel once, sorted; a row holds their places (-1: none), which
     # also sort as the dates do.
-    positions = [i for i, f in enumerate(ROW_FIELDS) if f in _DATES]
+    positions = [i for i, (f, _) in enumerate(ROW_FIELDS) if f in _DATES]
     dates = sorted({row[i] for row in rows for i in positions if row[i]})
     place = {d: i for i, d in enumerate(dates)}
     for row in rows:
         for i in positions:
             row[i] = place[row[i]] if row[i] else -1
+        while len(row) > 1 and row[-1] == usual[len(row) - 1]:
+            row.pop()
     restart.sort()
     data = {
-        "fields": ROW_FIELDS,
+        "fields": [field for field, _ in ROW_FIELDS],
+        "usual": usual,
         "outcomes": [[o.key, o.label, o.colour] for o in OUTCOMES],
         "sites": [[name, folder] for name, folder, _, _ in sites],
         "dates": dates,
