@@ -30,10 +30,11 @@ sys.path.insert(0, str(TOOLS))
 
 from fleetreport.chromium import Chromium  # noqa: E402
 
-# Share of each kind of run in the fleet, per 1,000 machines.
+# Share of each kind of run in the fleet, per 1,000 machines: one in a thousand
+# lists thousands of files, three are binary (300 in 100,000).
 MIX = [("CLEAN", 700), ("REMOVED", 90), ("PENDING", 75), ("REBOOTED", 20), ("LEFT", 15),
-       ("NOFILESCAN", 20), ("CANCELLED", 20), ("NORIGHTS", 10), ("cut", 30), ("bom", 10),
-       ("many-files", 4), ("empty", 3), ("binary", 3)]
+       ("NOFILESCAN", 20), ("CANCELLED", 20), ("NORIGHTS", 10), ("cut", 32), ("bom", 11),
+       ("many-files", 1), ("empty", 3), ("binary", 3)]
 FILE_LINES = [
     'The file "%s" is infected with Trojan.Drevok. The file is repaired.',
     'The tool has deleted the viral file "%s".',
@@ -77,7 +78,7 @@ def make_log(kind, logs, rng, machine):
     if kind == "bom":
         return b"\xef\xbb\xbf" + rng.choice(logs["CLEAN"])
     if kind == "many-files":
-        return file_lines(rng, rng.randrange(2000, 6000), machine) + removed
+        return file_lines(rng, rng.randrange(1000, 6000), machine) + removed
     if kind == "empty":
         return b""
     return bytes(rng.randrange(256) for _ in range(rng.randrange(2000, 40000)))

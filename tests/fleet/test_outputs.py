@@ -104,8 +104,8 @@ def test_the_page_shows_some_details_of_a_machine_and_the_store_keeps_all(tmp_pa
     folder = tmp_path / "logs"
     folder.mkdir()
     pending = first_of_role(lab_logs, "PENDING")
-    extra = b"".join(b'The file "C:\\cache\\%03d.tmp" could not be scanned.\r\n' % i
-                     for i in range(50))
+    extra = b"".join(b'The tool could not delete the viral file "C:\\cache\\%03d.tmp", it will be'
+                     b' deleted on next reboot.\r\n' % i for i in range(50))
     (folder / "MANY.LOG").write_bytes(extra + pending)
     store = tmp_path / "fleet.sqlite"
     run_tool("ingest", folder, "--store", store)

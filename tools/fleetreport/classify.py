@@ -2,8 +2,9 @@
 
 Lines are matched as the bytes the log holds (only what is kept is decoded).
 Most lines of a fleet's logs are one of a few dozen fixed texts, looked up
-whole; the others are tried only against the rows that begin with the same
-fixed words, all of them in one combined expression."""
+whole; the others are tried only against the rows that begin and end with the
+same fixed words, and a row that is a fixed text around one path without an
+expression at all."""
 import re
 
 from .loglines import LINES
@@ -11,8 +12,6 @@ from .loglines import LINES
 _META = set(".^$*+?{}[]|()\\")
 _QUANTIFIERS = set("*+?{")
 _PREFIX_KEY = 6
-# Rows are grouped by the longest of these lengths of their fixed end.
-_SUFFIX_KEYS = (16, 8, 2)
 
 
 def _alternatives(pattern):
@@ -123,9 +122,7 @@ class Classifier:
 
     def __init__(self, rows=LINES):
         self.fixed = {}  # the whole line -> (row, ())
-        # Alternatives by their first and last characters, by their first
-        # alone, or neither.
-        ends, starts, anywhere, after = {}, {}, [], {}
+        starts, anywhere, after = {}, [], {}
         for row in rows:
             for alternative in _alternatives(row.pattern):
                 prefix, whole = _fixed_start(alternative)
@@ -133,21 +130,17 @@ class Classifier:
                     after.setdefault(row.after, []).append((row, alternative))
                 elif whole:
                     self.fixed[prefix.encode("ascii")] = (row, ())
-                elif len(prefix) >= _PREFIX_KEY and len(_fixed_end(alternative)) >= _SUFFIX_KEYS[-1]:
-                    end = _fixed_end(alternative)
-                    size = next(n for n in _SUFFIX_KEYS if len(end) >= n)
-                    key = (prefix[:_PREFIX_KEY] + end[-size:]).encode("ascii")
-                    ends.setdefault(key, []).append((row, alternative))
                 elif len(prefix) >= _PREFIX_KEY:
                     starts.setdefault(prefix[:_PREFIX_KEY].encode("ascii"), []).append(
-                        (row, alternative))
+                        (_fixed_end(alternative).encode("ascii"), _Group([(row, alternative)])))
                 else:
                     anywhere.append((row, alternative))
-        self.by_ends = {key: _Group(items) for key, items in ends.items()}
-        self.by_start = {key: _Group(items) for key, items in starts.items()}
+        # Within the same beginning, the longest fixed end is tried first.
+        self.by_start = {key: tuple(sorted(items, key=lambda item: -len(item[0])))
+                         for key, items in starts.items()}
         self.anywhere = _Group(anywhere)
         self.after = {key: _Group(items) for key, items in after.items()}
-        self.cache = {}
+        self.known = dict(self.fixed)  # the fixed lines and lines matched before
 
     def match(self, line, expected=None):
         """(row, groups as bytes) of the line (bytes without its line end), or
@@ -156,25 +149,22 @@ class Classifier:
             found = self.after[expected].match(line)
             if found:
                 return found
-        hit = self.fixed.get(line) or self.cache.get(line)
+        hit = self.known.get(line)
         if hit is not None:
             return hit
         found = None
-        start = line[:_PREFIX_KEY]
-        for size in _SUFFIX_KEYS:
-            group = self.by_ends.get(start + line[-size:])
-            if group:
+        for end, group in self.by_start.get(line[:_PREFIX_KEY], ()):
+            if line.endswith(end):
                 found = group.match(line)
                 if found:
                     break
-        if not found:
-            group = self.by_start.get(line[:_PREFIX_KEY])
-            found = (group and group.match(line)) or self.anywhere.match(line)
+        if found is None:
+            found = self.anywhere.match(line)
         # Counts and report lines recur from log to log; paths do not.
         if found and found[0].detail is None and len(line) < 120:
-            if len(self.cache) > 20000:
-                self.cache.clear()
-            self.cache[line] = found
+            if len(self.known) > 20000:
+                self.known = dict(self.fixed)
+            self.known[line] = found
         return found
 
     def known_anywhere(self, line):

@@ -35,6 +35,7 @@ class Line(NamedTuple):
     pattern: str
     sets: Tuple[str, ...] = ()
     count: Optional[str] = None
+    tally: Optional[str] = None
     detail: Optional[str] = None
     report: Optional[str] = None
     then: Optional[str] = None
@@ -62,11 +63,12 @@ ANSWERS = [
 ]
 # Counts the parser keeps besides the report's own.
 OWN_COUNTS = ["files_pending_reboot", "files_undeletable"]
+# Counts of lines of a kind.
+TALLIES = ["files_not_scanned", "folders_not_scanned"]
 
 DETAIL_LABELS = {
     "scheduled": "deleted at the next restart",
     "undeletable": "could not be deleted",
-    "not_scanned": "could not be scanned",
     "unknown": "line not known",
 }
 
@@ -106,10 +108,10 @@ LINES = [
     Line("file_note",
          r'The viral file "(.*)" could not be deleted\. You should manually delete this file\.',
          _FOUND),
-    Line("not_scanned", r'The file "(.*)" could not be scanned\.', detail="not_scanned"),
-    Line("not_scanned", r'The folder "(.*)" was not scanned\.', detail="not_scanned"),
+    Line("not_scanned", r'The file "(.*)" could not be scanned\.', tally="files_not_scanned"),
+    Line("not_scanned", r'The folder "(.*)" was not scanned\.', tally="folders_not_scanned"),
     Line("not_scanned", r'The folder/file "(.*)" in the folder ".*" was not scanned\.',
-         detail="not_scanned"),
+         tally="folders_not_scanned"),
     Line("process", r'The process ".*" is viral\. (?:It has been terminated|It has been suspended'
                     r"|But it can't be touched)\.", _FOUND),
     Line("process", r'The process ".*" contained a viral thread \([0-9A-F]{8}\)\. The thread'

@@ -122,6 +122,7 @@
       item("Reinfected", dateText(row[F.reinfected]) + " (" + row[F.reinfections] + " time(s))");
     item("Files scanned", countText(row[F.files_scanned]));
     item("Files not scanned", row[F.files_not_scanned] > 0 ? row[F.files_not_scanned] : "");
+    item("Folders not scanned", row[F.folders_not_scanned] > 0 ? row[F.folders_not_scanned] : "");
     item("Processes terminated", countText(row[F.processes_terminated]));
     item("Registry entries fixed", countText(row[F.registry_entries_fixed]));
     td.appendChild(dl);

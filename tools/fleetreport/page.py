@@ -24,12 +24,13 @@ ROW_FIELDS = [("machine", None), ("site", 0), ("outcome", 0), ("run_date", -1),
               ("files_undeletable", -1), ("files_pending_reboot", -1), ("unknown_lines", 0),
               ("found", 0), ("files_scanned", -1), ("processes_terminated", -1),
               ("registry_entries_fixed", -1), ("first_infected", -1), ("cleaned", -1),
-              ("reinfected", -1), ("reinfections", 0), ("files_not_scanned", 0), ("runs", 1),
+              ("reinfected", -1), ("reinfections", 0), ("files_not_scanned", 0), ("folders_not_scanned", 0),
+              ("runs", 1),
               ("reason", ""), ("log_file", ""), ("details", -1)]
 _DATES = {"run_date", "restart_since", "first_infected", "cleaned", "reinfected"}
 _COUNTS = {"files_scanned", "files_deleted", "files_repaired", "processes_terminated",
            "registry_entries_fixed", "files_undeletable", "files_pending_reboot",
-           "unknown_lines", "reinfections", "files_not_scanned", "runs"}
+           "unknown_lines", "reinfections", "files_not_scanned", "folders_not_scanned", "runs"}
 
 
 def _json_for_script(value):

@@ -158,10 +158,6 @@ def read_stream(stream, encoding="cp1252", sink=None, classifier=None):
     detail_counts, counts, flags = run.detail_counts, run.counts, run.flags
     match = (classifier or CLASSIFIER).match
     encoding, lines = _lines(stream, head, encoding)
-
-    def text(data):
-        return printable(data.decode(encoding, "replace"))
-
     expected = None
     # Until the first line of the tool, unknown lines wait here: if none
     # comes, the file is no log of the tool and they are not kept.
@@ -175,16 +171,17 @@ def read_stream(stream, encoding="cp1252", sink=None, classifier=None):
                        else "the log ends in the middle of a line: it was cut off")
             number -= 1
             break
-        line = line[:-2] if line[-2:] == b"\r\n" else line[:-1]
+        line = line.rstrip(b"\r\n")
         found = match(line, expected)
         if found is None:
             expected = None
             if line:
                 detail_counts["unknown"] = detail_counts.get("unknown", 0) + 1
+                text = printable(line.decode(encoding, "replace"))
                 if waiting is None:
-                    keep("unknown", number, text(line))
+                    keep("unknown", number, text)
                 else:
-                    waiting.append(("unknown", number, text(line)))
+                    waiting.append(("unknown", number, text))
                     if len(waiting) >= FOREIGN_LINES:
                         break
             continue
@@ -194,17 +191,21 @@ def read_stream(stream, encoding="cp1252", sink=None, classifier=None):
             for detail in waiting:
                 keep(*detail)
             waiting = None
-        flags.update(row.sets)
+        if row.detail:
+            detail_counts[row.detail] = detail_counts.get(row.detail, 0) + 1
+            keep(row.detail, number, printable(groups[0].decode(encoding, "replace")))
+        elif row.tally:
+            counts[row.tally] = counts.get(row.tally, 0) + 1
+        if row.sets:
+            flags.update(row.sets)
         if row.count:
             value = groups[0] if groups else b"1"
             counts[row.count] = 1 if value == b"YES" else 0 if value == b"NO" else int(value)
-        if row.detail:
-            detail_counts[row.detail] = detail_counts.get(row.detail, 0) + 1
-            keep(row.detail, number, text(groups[0]))
-        if row.report == "whole" or (row.report == "closes" and run.report == "open"):
-            run.report = "closed"
-        elif row.report == "opens" and run.report is None:
-            run.report = "open"
+        if row.report:
+            if row.report == "whole" or (row.report == "closes" and run.report == "open"):
+                run.report = "closed"
+            elif row.report == "opens" and run.report is None:
+                run.report = "open"
     run.lines = number
     if waiting is not None and (waiting or run.cut is None):
         # Not one line of the tool (an empty line alone is no sign of one).

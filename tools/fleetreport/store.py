@@ -29,12 +29,12 @@ import sqlite3
 import time
 
 from . import parse
-from .loglines import ANSWERS, CLEAN_OUTCOMES, COUNTS, OWN_COUNTS
+from .loglines import ANSWERS, CLEAN_OUTCOMES, COUNTS, OWN_COUNTS, TALLIES
 
 SCHEMA_VERSION = 1
-COUNT_COLUMNS = [name for name, _ in COUNTS + ANSWERS] + OWN_COUNTS
-DETAIL_COLUMNS = ["files_not_scanned", "unknown_lines"]
-_DETAIL_OF_COLUMN = {"files_not_scanned": "not_scanned", "unknown_lines": "unknown"}
+COUNT_COLUMNS = [name for name, _ in COUNTS + ANSWERS] + OWN_COUNTS + TALLIES
+DETAIL_COLUMNS = ["unknown_lines"]
+_DETAIL_OF_COLUMN = {"unknown_lines": "unknown"}
 FACT_COLUMNS = ["found", "reboot_needed", "reboot_started", "no_file_scan"]
 
 RUN_COLUMNS = (["id", "machine_id", "site_id", "file_key", "log_file", "log_path", "size",
@@ -349,7 +349,8 @@ def summary_of(log):
     pending, undeletable = log.files_pending_reboot, log.files_undeletable
     for name in COUNT_COLUMNS:
         row.append(pending if name == "files_pending_reboot" else
-                   undeletable if name == "files_undeletable" else log.counts.get(name))
+                   undeletable if name == "files_undeletable" else
+                   log.counts.get(name, 0 if name in TALLIES else None))
     row += [log.detail_counts.get(_DETAIL_OF_COLUMN[name], 0) for name in DETAIL_COLUMNS]
     return row
 
