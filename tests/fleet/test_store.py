@@ -6,7 +6,7 @@ import pytest
 
 from fleetlogs import first_of_role, run_tool, write_log
 from fleetreport import parse
-from fleetreport import store as store_module
+from fleetreport import reader
 from fleetreport.store import Store, history
 
 DAY = 86400
@@ -39,14 +39,14 @@ def test_a_second_ingest_reads_only_logs_that_are_new_or_changed(share, tmp_path
     assert (first.logs, first.read) == (40, 40)
     before = latest(store)
 
-    # Every log is opened by the reader or the store, through `open`.
+    # Every log is opened by the reader (small ones) or the parser (large ones).
     opened = []
 
     def counting_open(path, *args, **kwargs):
         opened.append(path)
         return open(path, *args, **kwargs)
 
-    for module in (parse, store_module):
+    for module in (parse, reader):
         monkeypatch.setattr(module, "open", counting_open, raising=False)
     again = store.ingest(str(share), "HQ")
     assert (again.logs, again.read, opened) == (40, 0, [])

@@ -12,6 +12,7 @@ from .loglines import LINES
 _META = set(".^$*+?{}[]|()\\")
 _QUANTIFIERS = set("*+?{")
 _PREFIX_KEY = 6
+_SUFFIX_KEY = 2
 
 
 def _alternatives(pattern):
@@ -122,22 +123,32 @@ class Classifier:
 
     def __init__(self, rows=LINES):
         self.fixed = {}  # the whole line -> (row, ())
-        starts, anywhere, after = {}, [], {}
+        # Alternatives by their first and last characters, by their first
+        # alone (a fixed end too short), or by neither.
+        ends, starts, anywhere, after = {}, {}, [], {}
         for row in rows:
             for alternative in _alternatives(row.pattern):
                 prefix, whole = _fixed_start(alternative)
+                end = _fixed_end(alternative).encode("ascii")
                 if row.after:
                     after.setdefault(row.after, []).append((row, alternative))
                 elif whole:
                     self.fixed[prefix.encode("ascii")] = (row, ())
                 elif len(prefix) >= _PREFIX_KEY:
-                    starts.setdefault(prefix[:_PREFIX_KEY].encode("ascii"), []).append(
-                        (_fixed_end(alternative).encode("ascii"), _Group([(row, alternative)])))
+                    start = prefix[:_PREFIX_KEY].encode("ascii")
+                    item = (end, _Group([(row, alternative)]))
+                    if len(end) >= _SUFFIX_KEY:
+                        ends.setdefault(start + end[-_SUFFIX_KEY:], []).append(item)
+                    else:
+                        starts.setdefault(start, []).append(item)
                 else:
                     anywhere.append((row, alternative))
-        # Within the same beginning, the longest fixed end is tried first.
-        self.by_start = {key: tuple(sorted(items, key=lambda item: -len(item[0])))
-                         for key, items in starts.items()}
+
+        def longest_end_first(items):
+            return tuple(sorted(items, key=lambda item: -len(item[0])))
+
+        self.by_ends = {key: longest_end_first(items) for key, items in ends.items()}
+        self.by_start = {key: longest_end_first(items) for key, items in starts.items()}
         self.anywhere = _Group(anywhere)
         self.after = {key: _Group(items) for key, items in after.items()}
         self.known = dict(self.fixed)  # the fixed lines and lines matched before
@@ -153,11 +164,18 @@ class Classifier:
         if hit is not None:
             return hit
         found = None
-        for end, group in self.by_start.get(line[:_PREFIX_KEY], ()):
+        start = line[:_PREFIX_KEY]
+        for end, group in self.by_ends.get(start + line[-_SUFFIX_KEY:], ()):
             if line.endswith(end):
                 found = group.match(line)
                 if found:
                     break
+        if found is None:
+            for end, group in self.by_start.get(start, ()):
+                if line.endswith(end):
+                    found = group.match(line)
+                    if found:
+                        break
         if found is None:
             found = self.anywhere.match(line)
         # Counts and report lines recur from log to log; paths do not.

@@ -4,7 +4,7 @@ import os
 import sys
 import time
 
-from . import csvout, page
+from . import csvout, page, reader
 from .loglines import OUTCOMES
 from .store import Store, parse_date
 
@@ -97,6 +97,8 @@ def _command(argv):
                                        " the same name at every ingest of the same folder")
     ingest.add_argument("--encoding", default="cp1252",
                         help="the machines' ANSI code page (default: cp1252)")
+    ingest.add_argument("--workers", type=int, default=reader.default_workers(),
+                        help="processes that read logs (default: one per processor, at most 4)")
     report = commands.add_parser("report", help="write the CSV file and the page")
     _outputs(report)
     queries = {}
@@ -120,7 +122,7 @@ def _command(argv):
     if args.command == "ingest":
         _folder(ingest, args.folder)
         _encoding(ingest, args.encoding)
-        _ingest(Store(args.store), args.folder, args.site, args.encoding)
+        _ingest(Store(args.store), args.folder, args.site, args.encoding, args.workers)
         return 0
     if not os.path.exists(args.store):
         parser.error("no store at %s: run the ingest command first" % args.store)
@@ -164,9 +166,9 @@ def _table(header, rows, names_only):
         out.write("\t".join("" if v is None else str(v) for v in row) + "\n")
 
 
-def _ingest(store, folder, site, encoding):
+def _ingest(store, folder, site, encoding, workers=1):
     started = time.monotonic()
-    result = store.ingest(folder, site, encoding)
+    result = store.ingest(folder, site, encoding, workers)
     print("%s: %d log(s), %d read (new or changed), %d gone since the last ingest;"
           " %d other file(s) not read; %.2f s" % (result.site, result.logs, result.read,
                                                   result.gone, result.other_files,

@@ -28,13 +28,11 @@ import os
 import sqlite3
 import time
 
-from . import parse
-from .loglines import ANSWERS, CLEAN_OUTCOMES, COUNTS, OWN_COUNTS, TALLIES
+from . import parse, reader
+from .loglines import CLEAN_OUTCOMES
+from .reader import COUNT_COLUMNS, DETAIL_COLUMNS
 
 SCHEMA_VERSION = 1
-COUNT_COLUMNS = [name for name, _ in COUNTS + ANSWERS] + OWN_COUNTS + TALLIES
-DETAIL_COLUMNS = ["unknown_lines"]
-_DETAIL_OF_COLUMN = {"unknown_lines": "unknown"}
 FACT_COLUMNS = ["found", "reboot_needed", "reboot_started", "no_file_scan"]
 
 RUN_COLUMNS = (["id", "machine_id", "site_id", "file_key", "log_file", "log_path", "size",
@@ -70,9 +68,6 @@ CREATE TABLE IF NOT EXISTS machines (
 # Details are written in batches, so a log of half a million lines never sits
 # in memory whole.
 _BATCH = 5000
-# Logs up to this size are read whole; this many distinct ones are remembered.
-_SMALL = 16384
-_CACHED_LOGS = 2000
 
 
 def run_date(mtime_ns):
@@ -108,10 +103,10 @@ class Store:
 
     # Ingest.
 
-    def ingest(self, folder, site=None, encoding="cp1252"):
+    def ingest(self, folder, site=None, encoding="cp1252", workers=1):
         """Reads the logs of folder that are new or changed since the last ingest
-        of the same site. Returns an IngestResult."""
-        return Ingest(self, folder, site or os.path.abspath(folder), encoding).run()
+        of the same site, small ones in `workers` processes. Returns an IngestResult."""
+        return Ingest(self, folder, site or os.path.abspath(folder), encoding, workers).run()
 
     # Questions.
 
@@ -194,14 +189,14 @@ class IngestResult:
 class Ingest:
     """One pass over one site's folder."""
 
-    def __init__(self, store, folder, site, encoding):
+    def __init__(self, store, folder, site, encoding, workers):
         self.db = store.db
+        self.workers = workers
         self.folder_path = os.path.abspath(folder)
         self.site_name = site
         self.encoding = encoding
         self.result = IngestResult(site)
         self.details = []
-        self.cache = {}
         self.touched = set()
         self.ingested = now()
 
@@ -218,7 +213,7 @@ class Ingest:
             self.next_run_id = (db.execute("SELECT max(id) FROM runs").fetchone()[0] or 0) + 1
             self.site_has_runs = db.execute("SELECT 1 FROM runs WHERE site_id = ? LIMIT 1",
                                             (self.site_id,)).fetchone() is not None
-            seen, runs, files = set(), [], []
+            seen, files, small, large = set(), [], [], []
             # Names as bytes: a share may hold names that are no valid text.
             for entry in os.scandir(os.fsencode(self.folder_path)):
                 if not entry.name.lower().endswith(b".log"):
@@ -235,12 +230,27 @@ class Ingest:
                 before = known.get(entry.name)
                 if before and before[:2] == (stat.st_size, stat.st_mtime_ns):
                     continue
-                run_id = self._existing_run(entry.name, stat)
-                if run_id is None:
-                    run_id = self._read(entry, stat, runs)
-                files.append((self.site_id, entry.name, stat.st_size, stat.st_mtime_ns, run_id))
-                if len(runs) >= 1000:
-                    self._write_runs(runs)
+                version = (entry.name, entry.path, stat.st_size, stat.st_mtime_ns)
+                run_id = self._existing_run(version)
+                if run_id is not None:
+                    files.append((self.site_id, entry.name, stat.st_size, stat.st_mtime_ns,
+                                  run_id))
+                else:
+                    (small if stat.st_size <= reader.SMALL else large).append(version)
+            runs = []
+            read = reader.read_small_logs([v[1] for v in small], self.encoding, self.workers)
+            for version, (summary, details) in zip(small, read):
+                self._record(version, summary, details, runs, files)
+            for version in large:
+                run_id = self.next_run_id
+
+                def sink(kind, number, text, run_id=run_id):
+                    self.details.append((run_id, number, kind, text))
+                    if len(self.details) >= _BATCH:
+                        self._flush_details()
+
+                log = parse.read_file(version[1], self.encoding, sink)
+                self._record(version, reader.summary_of(log), (), runs, files)
             self._write_runs(runs)
             self._flush_details()
             db.executemany("INSERT INTO machines (id, name) VALUES (?, ?)", self.new_machines)
@@ -262,13 +272,14 @@ class Ingest:
         return self.db.execute("INSERT INTO sites (name, folder) VALUES (?, ?)",
                                (self.site_name, folder)).lastrowid
 
-    def _existing_run(self, name, stat):
+    def _existing_run(self, version):
         # A version read before (the file left the folder and came back).
         if not self.site_has_runs:
             return None
+        name, _, size, mtime_ns = version
         row = self.db.execute(
             "SELECT id FROM runs WHERE site_id = ? AND file_key = ? AND size = ? AND mtime_ns = ?",
-            (self.site_id, name, stat.st_size, stat.st_mtime_ns)).fetchone()
+            (self.site_id, name, size, mtime_ns)).fetchone()
         return row[0] if row else None
 
     def _machine(self, file_name):
@@ -281,55 +292,26 @@ class Ingest:
             self.new_machines.append((machine_id, key))
         return machine_id
 
-    def _read(self, entry, stat, runs):
+    def _record(self, version, summary, details, runs, files):
+        """A new run from a log version read; its details unless already written."""
+        name_bytes, _, size, mtime_ns = version
         run_id = self.next_run_id
         self.next_run_id += 1
-        summary, details = self._parse(entry.path, stat.st_size, run_id)
-        name = decoded_name(entry.name, self.encoding)
+        name = decoded_name(name_bytes, self.encoding)
         file_name = parse.printable(name)
         machine_id = self._machine(name)
         self.touched.add(machine_id)
-        log_path = os.path.join(self.folder_path, file_name)
-        runs.append([run_id, machine_id, self.site_id, entry.name, file_name, log_path,
-                     stat.st_size, stat.st_mtime_ns, run_date(stat.st_mtime_ns), self.ingested]
-                    + summary)
+        runs.append([run_id, machine_id, self.site_id, name_bytes, file_name,
+                     os.path.join(self.folder_path, file_name), size, mtime_ns,
+                     run_date(mtime_ns), self.ingested] + summary)
+        files.append((self.site_id, name_bytes, size, mtime_ns, run_id))
         if details:
             self.details.extend((run_id, number, kind, text) for number, kind, text in details)
             if len(self.details) >= _BATCH:
                 self._flush_details()
+        if len(runs) >= 1000:
+            self._write_runs(runs)
         self.result.read += 1
-        return run_id
-
-    def _parse(self, path, size, run_id):
-        """The run's columns after its date, and its details unless already written.
-        Small logs are read whole, and a log with the same bytes as one read
-        before (every clean machine's log is the same) is not read again."""
-        if size > _SMALL:
-            details = self.details
-
-            def sink(kind, number, text):
-                details.append((run_id, number, kind, text))
-                if len(details) >= _BATCH:
-                    self._flush_details()
-
-            return summary_of(parse.read_file(path, self.encoding, sink)), None
-        try:
-            with open(path, "rb") as f:
-                data = f.read(_SMALL + 1)
-        except OSError as error:
-            run = parse.Run()
-            run.unreadable = "could not be read: %s" % (error.strerror or error)
-            return summary_of(run), None
-        known = self.cache.get(data)
-        if known is None:
-            details = []
-            run = parse.read_bytes(data, self.encoding,
-                                   lambda kind, number, text: details.append((number, kind, text)))
-            known = (summary_of(run), details)
-            if len(self.cache) < _CACHED_LOGS:
-                self.cache[data] = known
-        return known
-
 
     def _write_runs(self, runs):
         self.db.executemany("INSERT INTO runs (%s) VALUES (%s)" % (
@@ -340,19 +322,6 @@ class Ingest:
         self.db.executemany("INSERT INTO details (run_id, line, kind, text) VALUES (?,?,?,?)",
                             self.details)
         self.details.clear()
-
-
-def summary_of(log):
-    """The columns of a run that its log alone decides, in RUN_COLUMNS' order."""
-    row = [log.outcome, log.reason, log.mode, log.lines, int(log.found), int(log.reboot_needed),
-           int(log.reboot_started), int("no_file_scan" in log.flags)]
-    pending, undeletable = log.files_pending_reboot, log.files_undeletable
-    for name in COUNT_COLUMNS:
-        row.append(pending if name == "files_pending_reboot" else
-                   undeletable if name == "files_undeletable" else
-                   log.counts.get(name, 0 if name in TALLIES else None))
-    row += [log.detail_counts.get(_DETAIL_OF_COLUMN[name], 0) for name in DETAIL_COLUMNS]
-    return row
 
 
 def decoded_name(name_bytes, encoding):
