@@ -90,13 +90,15 @@
     var sign = state.descending ? -1 : 1;
     // Rows arrive sorted by machine name, which settles ties; empty cells
     // (-1) go last in either direction.
-    order.sort(function (a, b) {
-      if (blanksLast) {
-        var emptyA = rows[a][at] < 0, emptyB = rows[b][at] < 0;
-        if (emptyA !== emptyB) return emptyA ? 1 : -1;
-      }
-      return by(a, b) * sign || a - b;
-    });
+    if (state.column !== 0 || state.descending) {
+      order.sort(function (a, b) {
+        if (blanksLast) {
+          var emptyA = rows[a][at] < 0, emptyB = rows[b][at] < 0;
+          if (emptyA !== emptyB) return emptyA ? 1 : -1;
+        }
+        return by(a, b) * sign || a - b;
+      });
+    }
     var pages = Math.max(1, Math.ceil(order.length / PAGE));
     if (state.page >= pages) state.page = pages - 1;
   }

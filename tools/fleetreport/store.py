@@ -207,8 +207,7 @@ class Ingest:
             known = {name: (size, mtime, run_id) for name, size, mtime, run_id in db.execute(
                 "SELECT name, size, mtime_ns, run_id FROM files WHERE site_id = ?",
                 (self.site_id,))}
-            self.machine_ids = dict(db.execute("SELECT name, id FROM machines"))
-            self.next_machine_id = max(self.machine_ids.values(), default=0) + 1
+            self.machine_ids = None  # read when a log is, to keep a quiet night quick
             self.new_machines = []
             self.next_run_id = (db.execute("SELECT max(id) FROM runs").fetchone()[0] or 0) + 1
             self.site_has_runs = db.execute("SELECT 1 FROM runs WHERE site_id = ? LIMIT 1",
@@ -216,7 +215,8 @@ class Ingest:
             seen, files, small, large = set(), [], [], []
             # Names as bytes: a share may hold names that are no valid text.
             for entry in os.scandir(os.fsencode(self.folder_path)):
-                if not entry.name.lower().endswith(b".log"):
+                if not entry.name.endswith((b".LOG", b".log")) and not \
+                        entry.name[-4:].lower() == b".log":
                     self.result.other_files += entry.is_file()
                     continue
                 if not entry.is_file():
@@ -283,6 +283,9 @@ class Ingest:
         return row[0] if row else None
 
     def _machine(self, file_name):
+        if self.machine_ids is None:
+            self.machine_ids = dict(self.db.execute("SELECT name, id FROM machines"))
+            self.next_machine_id = max(self.machine_ids.values(), default=0) + 1
         key = machine_key(file_name[:-4])
         machine_id = self.machine_ids.get(key)
         if machine_id is None:
