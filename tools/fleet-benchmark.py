@@ -13,6 +13,11 @@ measures, each through tools/fleet-report.py as an administrator runs it:
   - the page in headless Chromium: load to interactive, and a search, a sort and
     a filter on every machine.
 
+Wall times grow with whatever else the machine runs; processor time and memory
+do not, so all are printed. Run it with the Python an administrator would
+(Debian's python3): a Python whose start-up loads extra site packages adds that
+to every command.
+
 Usage: fleet-benchmark.py [--machines N] [--lab-logs FOLDER] [--keep FOLDER]
 """
 import argparse
@@ -23,6 +28,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 TOOLS = pathlib.Path(__file__).resolve().parent
@@ -103,6 +109,36 @@ def make_fleet(folder, machines, logs, rng):
     return total, time.monotonic() - started
 
 
+def tree_memory(pid):
+    """Resident memory of a process and all its descendants, in bytes."""
+    total, pending = 0, [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            with open("/proc/%d/status" % current) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        total += int(line.split()[1]) * 1024
+            with open("/proc/%d/task/%d/children" % (current, current)) as f:
+                pending += [int(child) for child in f.read().split()]
+        except (OSError, ValueError):
+            pass
+    return total
+
+
+class TreeMemory(threading.Thread):
+    """The highest memory of a process tree (a reader's workers included)."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid, self.peak, self.done = pid, 0, threading.Event()
+        self.start()
+
+    def run(self):
+        while not self.done.wait(0.02):
+            self.peak = max(self.peak, tree_memory(self.pid))
+
+
 def run(args, what):
     """Runs fleet-report.py; returns (seconds, processor seconds, peak resident memory
     in MB, output)."""
@@ -110,13 +146,19 @@ def run(args, what):
     child = subprocess.Popen([sys.executable, str(TOOLS / "fleet-report.py")] + args,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              universal_newlines=True)
+    memory = TreeMemory(child.pid)
     out = child.stdout.read()
+    memory.done.set()
+    memory.join()
     _, status, usage = os.wait4(child.pid, 0)
     seconds = time.monotonic() - started
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode:
         sys.exit("%s failed:\n%s" % (what, out))
-    return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, out
+    # The usage counts the workers' processor time (they are waited for) but
+    # only the largest process's memory; the sampler adds them up.
+    return (seconds, usage.ru_utime + usage.ru_stime, max(usage.ru_maxrss * 1024, memory.peak)
+            / 2**20, out)
 
 
 def change_some(folder, logs, rng, count):
@@ -180,7 +222,8 @@ def main():
 
         ingest = ["ingest", str(share), "--site", "HQ", "--store", str(store)]
         seconds, cpu_seconds, memory, _ = run(ingest, "the first ingest")
-        print("first ingest: %.1f s (%.1f s of processor time), peak memory %.0f MB"
+        print("first ingest: %.1f s (%.1f s of processor time, workers included), peak memory"
+              " %.0f MB (all processes)"
               % (seconds, cpu_seconds, memory))
         seconds, cpu_seconds, memory, out = run(ingest, "an ingest with nothing new")
         print("ingest, nothing new: %.2f s (%.2f s of processor time), peak memory %.0f MB (%s)"
