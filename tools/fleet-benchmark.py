@@ -110,14 +110,15 @@ def make_fleet(folder, machines, logs, rng):
 
 
 def tree_memory(pid):
-    """Resident memory of a process and all its descendants, in bytes."""
+    """Memory of a process and all its descendants, in bytes: their proportional
+    set sizes, so that pages they share count once."""
     total, pending = 0, [pid]
     while pending:
         current = pending.pop()
         try:
-            with open("/proc/%d/status" % current) as f:
+            with open("/proc/%d/smaps_rollup" % current) as f:
                 for line in f:
-                    if line.startswith("VmRSS:"):
+                    if line.startswith("Pss:"):
                         total += int(line.split()[1]) * 1024
             with open("/proc/%d/task/%d/children" % (current, current)) as f:
                 pending += [int(child) for child in f.read().split()]

@@ -57,21 +57,22 @@ def read_small(path, encoding):
 
 
 def _read_chunk(task):
-    paths, encoding = task
-    return [read_small(path, encoding) for path in paths]
+    folder, names, encoding = task
+    return [read_small(os.path.join(folder, name), encoding) for name in names]
 
 
 def default_workers():
     return max(1, min(4, os.cpu_count() or 1))
 
 
-def read_small_logs(paths, encoding, workers):
-    """(summary, details) of each small log, in the order of paths."""
-    if workers > 1 and len(paths) >= _POOL_FROM:
-        chunks = [(paths[i:i + _CHUNK], encoding) for i in range(0, len(paths), _CHUNK)]
-        with multiprocessing.Pool(workers) as pool:
+def read_small_logs(folder, names, encoding, workers):
+    """(summary, details) of each small log of the folder (bytes), in the order of names."""
+    if workers > 1 and len(names) >= _POOL_FROM:
+        chunks = ((folder, names[i:i + _CHUNK], encoding) for i in range(0, len(names), _CHUNK))
+        # Started afresh rather than forked: a worker holds only what it reads.
+        with multiprocessing.get_context("spawn").Pool(workers) as pool:
             for results in pool.imap(_read_chunk, chunks):
                 yield from results
     else:
-        for path in paths:
-            yield read_small(path, encoding)
+        for name in names:
+            yield read_small(os.path.join(folder, name), encoding)

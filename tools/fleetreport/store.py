@@ -230,7 +230,7 @@ class Ingest:
                 before = known.get(entry.name)
                 if before and before[:2] == (stat.st_size, stat.st_mtime_ns):
                     continue
-                version = (entry.name, entry.path, stat.st_size, stat.st_mtime_ns)
+                version = (entry.name, stat.st_size, stat.st_mtime_ns)
                 run_id = self._existing_run(version)
                 if run_id is not None:
                     files.append((self.site_id, entry.name, stat.st_size, stat.st_mtime_ns,
@@ -238,7 +238,9 @@ class Ingest:
                 else:
                     (small if stat.st_size <= reader.SMALL else large).append(version)
             runs = []
-            read = reader.read_small_logs([v[1] for v in small], self.encoding, self.workers)
+            folder = os.fsencode(self.folder_path)
+            read = reader.read_small_logs(folder, [v[0] for v in small], self.encoding,
+                                          self.workers)
             for version, (summary, details) in zip(small, read):
                 self._record(version, summary, details, runs, files)
             for version in large:
@@ -249,7 +251,7 @@ class Ingest:
                     if len(self.details) >= _BATCH:
                         self._flush_details()
 
-                log = parse.read_file(version[1], self.encoding, sink)
+                log = parse.read_file(os.path.join(folder, version[0]), self.encoding, sink)
                 self._record(version, reader.summary_of(log), (), runs, files)
             self._write_runs(runs)
             self._flush_details()
@@ -276,7 +278,7 @@ class Ingest:
         # A version read before (the file left the folder and came back).
         if not self.site_has_runs:
             return None
-        name, _, size, mtime_ns = version
+        name, size, mtime_ns = version
         row = self.db.execute(
             "SELECT id FROM runs WHERE site_id = ? AND file_key = ? AND size = ? AND mtime_ns = ?",
             (self.site_id, name, size, mtime_ns)).fetchone()
@@ -297,7 +299,7 @@ class Ingest:
 
     def _record(self, version, summary, details, runs, files):
         """A new run from a log version read; its details unless already written."""
-        name_bytes, _, size, mtime_ns = version
+        name_bytes, size, mtime_ns = version
         run_id = self.next_run_id
         self.next_run_id += 1
         name = decoded_name(name_bytes, self.encoding)
