@@ -127,6 +127,22 @@ def tree_memory(pid):
     return total
 
 
+def tree_processor_time(pid):
+    """Processor seconds used so far by a process and all its descendants."""
+    total, pending = 0, [pid]
+    while pending:
+        current = pending.pop()
+        try:
+            with open("/proc/%d/stat" % current) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+            with open("/proc/%d/task/%d/children" % (current, current)) as f:
+                pending += [int(child) for child in f.read().split()]
+        except (OSError, ValueError, IndexError):
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+
 class TreeMemory(threading.Thread):
     """The highest memory of a process tree (a reader's workers included)."""
 
@@ -173,11 +189,13 @@ def change_some(folder, logs, rng, count):
 
 def browse(page_path):
     with Chromium(width=1300, height=1000) as browser:
-        page = browser.page(page_path.as_uri())
+        page = browser.page()
+        before = tree_processor_time(browser.process.pid)
+        page.open(page_path.as_uri())
         page.wait_for("window.fleetReady", timeout=300)
+        # What loading costs the browser, whatever else the machine runs.
+        cpu_seconds = tree_processor_time(browser.process.pid) - before
         ready = page.evaluate("window.fleetReady")
-        dom_loaded = page.evaluate("performance.getEntriesByType('navigation')[0]"
-                                   ".domContentLoadedEventEnd")
         timings = page.evaluate("""(function () {
           function time(act) { var t = performance.now(); act(); return performance.now() - t; }
           var search = document.getElementById('search');
@@ -194,7 +212,7 @@ def browse(page_path):
             page: time(function () { document.getElementById('next').click(); })
           };
         })()""")
-        return ready, dom_loaded, timings
+        return ready, cpu_seconds, timings
 
 
 def main():
@@ -243,9 +261,9 @@ def main():
               " CSV %.1f MB, store %.0f MB"
               % (seconds, cpu_seconds, memory, page_path.stat().st_size / 2**20,
                  csv_path.stat().st_size / 2**20, store.stat().st_size / 2**20))
-        ready, dom_loaded, timings = browse(page_path)
-        print("page in headless Chromium: interactive %.2f s after the start of loading"
-              " (document parsed at %.2f s)" % (ready / 1000, dom_loaded / 1000))
+        ready, cpu_seconds, timings = browse(page_path)
+        print("page in headless Chromium: interactive %.2f s after the start of loading; the"
+              " browser used %.2f s of processor time for it" % (ready / 1000, cpu_seconds))
         print("page, on all %d machines: search %.0f ms, clear it %.0f ms, sort a column"
               " %.0f ms, filter an outcome %.0f ms, next page %.0f ms"
               % (args.machines + 1, timings["search"], timings["clear"], timings["sort"],
