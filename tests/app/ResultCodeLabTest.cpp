@@ -80,6 +80,14 @@ TEST(ResultCode, NothingFoundGivesZero) {
     EXPECT_TRUE(has(machine.log(), "Trojan.Drevok has not been found on your computer."));
 }
 
+// A run told not to scan files finds nothing there; the fleet report must not
+// take its log for a clean machine's.
+TEST(ResultCode, NoFileScanGivesZero) {
+    Machine machine("NOFILESCAN");
+    EXPECT_EQ(0u, machine.runSilently("/NOFILESCAN"));
+    EXPECT_TRUE(has(machine.log(), "No files were scanned by the tool."));
+}
+
 TEST(ResultCode, EverythingRemovedGivesZero) {
     Machine machine("REMOVED");
     DrevokRegistry registry;

@@ -1,48 +1,140 @@
-"""The fleet report's page drawn by a real browser (Debian's headless Chromium):
-every outcome's bar must be on the screenshot, which is kept in the build tree."""
-import shutil
-import subprocess
+"""The page in a real browser (Debian's headless Chromium, driven through its
+DevTools protocol): search, sort, filter, pages and details work on what is
+shown, markup in a machine name stays text, and a screenshot is kept in the
+build tree."""
+import json
+import math
+import time
 
-from fleetlogs import run_report
+import pytest
 
-CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                  "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync"]
+from fleetlogs import first_of_role, run_report, write_log
+from fleetreport.chromium import Chromium
 
-
-def colour_counts(png):
-    """Pixel count of every colour of a PNG, through ImageMagick."""
-    histogram = subprocess.run(["convert", str(png), "-format", "%c", "histogram:info:-"],
-                               stdout=subprocess.PIPE, universal_newlines=True, check=True).stdout
-    counts = {}
-    for line in histogram.splitlines():
-        count, _, rest = line.strip().partition(":")
-        hex_colour = rest.split("#", 1)[1][:6].lower() if "#" in rest else None
-        if hex_colour:
-            counts["#" + hex_colour] = counts.get("#" + hex_colour, 0) + int(count)
-    return counts
+MACHINES = 1000
+HOSTILE = "<img src=x onerror=window.pwned=1>"
+START = time.mktime((2024, 5, 6, 8, 0, 0, 0, 0, -1))
+ROLES = ["CLEAN", "PENDING", "REMOVED", "CLEAN", "NOFILESCAN"]
 
 
-def test_the_page_draws_a_bar_for_every_outcome(fleet, fleet_script, fleet_folder, tmp_path,
-                                                artifacts):
-    browser = shutil.which("chromium")
-    assert browser, "Debian's chromium package is missing (tools/install-deps.sh installs it)"
-    run_report(fleet_script, fleet_folder, tmp_path)
-    page = tmp_path / "fleet.html"
-    shot = artifacts / "fleet-report.png"
-    if shot.exists():
-        shot.unlink()
-    profile = tmp_path / "chromium-profile"
-    profile.mkdir()
-    subprocess.run([browser] + CHROMIUM_FLAGS + ["--user-data-dir=%s" % profile,
-                                                 "--window-size=1000,1400",
-                                                 "--screenshot=%s" % shot, page.as_uri()],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
-    assert shot.exists(), "Chromium wrote no screenshot"
-    shutil.copy(page, artifacts / "fleet-report.html")
+@pytest.fixture(scope="module")
+def page_file(tmp_path_factory, lab_logs):
+    folder = tmp_path_factory.mktemp("logs")
+    for name, data in lab_logs.items():
+        (folder / (name + ".LOG")).write_bytes(data)
+    for i in range(MACHINES):
+        data = first_of_role(lab_logs, ROLES[i % len(ROLES)])
+        write_log(folder / ("PC-%04d.LOG" % i), data, START + i * 60)
+    (folder / (HOSTILE + ".log")).write_bytes(first_of_role(lab_logs, "CLEAN"))
+    out = tmp_path_factory.mktemp("report")
+    run_report(folder, out)
+    return out / "fleet.html"
 
-    counts = colour_counts(shot)
-    # The folder holds at least one machine of each outcome, so each bar is at
-    # least 1/20 of 420 pixels wide and 22 high.
-    for key, label, colour in fleet.OUTCOMES:
-        assert counts.get(colour, 0) >= 20 * 22, "no bar drawn for %s" % label
+
+@pytest.fixture(scope="module")
+def browser():
+    with Chromium(width=1300, height=1000) as chromium:
+        yield chromium
+
+
+@pytest.fixture
+def page(browser, page_file):
+    tab = browser.page(page_file.as_uri())
+    tab.wait_for("document.body && document.body.dataset.ready === 'yes'")
+    yield tab
+    tab.close()
+
+
+def shown(page):
+    """The machine names in the table as drawn, top to bottom."""
+    return page.evaluate("Array.from(document.querySelectorAll('#machines tbody tr[data-machine]'))"
+                         ".map(function (r) { return r.cells[0].textContent; })")
+
+
+def column(page, index):
+    return page.evaluate("Array.from(document.querySelectorAll('#machines tbody tr[data-machine]'))"
+                         ".map(function (r) { return r.cells[%d].textContent; })" % index)
+
+
+def text(page, selector):
+    return page.evaluate("document.querySelector(%s).textContent" % json.dumps(selector))
+
+
+def headings(page):
+    return page.evaluate("Array.from(document.querySelectorAll('#machines th'))"
+                         ".map(function (h) { return h.textContent; })")
+
+
+def test_the_summary_comes_first_and_the_table_opens_on_its_first_page(page, lab_logs):
+    order = page.evaluate("Array.from(document.querySelectorAll('h2')).map(function (h)"
+                          " { return h.textContent; })")
+    assert order[0] == "Outcomes" and order[-1] == "Machines"
+    total = MACHINES + len(lab_logs) + 1
+    assert text(page, "#shown") == "%d machine(s)" % total
+    assert text(page, "#page") == "page 1 of %d" % math.ceil(total / 100)
+    assert len(shown(page)) == 100
+
+
+def test_typing_in_the_search_shows_the_matching_machines(page):
+    page.type("#search", "pc-004")
+    page.wait_for("document.querySelector('#shown').textContent.indexOf(' of ') > 0")
+    assert shown(page) == ["PC-%04d" % i for i in range(40, 50)]
+    assert text(page, "#shown").startswith("10 of ")
+
+
+def test_a_column_sorts_both_ways_with_a_click(page):
+    dates = headings(page).index("Last run")
+    page.click("#machines th:nth-child(%d)" % (dates + 1))
+    page.wait_for("document.querySelector('#machines th:nth-child(%d).sorted-up')" % (dates + 1))
+    first = column(page, dates)
+    assert shown(page)[:3] == ["PC-0000", "PC-0001", "PC-0002"] and first == sorted(first)
+    page.click("#machines th:nth-child(%d)" % (dates + 1))
+    page.wait_for("document.querySelector('#machines th:nth-child(%d).sorted-down')"
+                  % (dates + 1))
+    newest = column(page, dates)
+    assert newest == sorted(newest, reverse=True) and newest[0] > "2024-05-07"
+
+
+def test_an_outcome_filter_and_the_pages_show_only_that_outcome(page, lab_logs):
+    page.choose("#filter", "removed-reboot-pending")
+    expected = MACHINES // len(ROLES) + sum(1 for n in lab_logs if n.endswith("-PENDING"))
+    page.wait_for("document.querySelector('#shown').textContent.indexOf(' of ') > 0")
+    assert text(page, "#shown").startswith("%d of " % expected)
+    outcome = headings(page).index("Outcome")
+    seen = []
+    for number in range(1, math.ceil(expected / 100) + 1):
+        assert text(page, "#page") == "page %d of %d" % (number, math.ceil(expected / 100))
+        assert set(column(page, outcome)) == {"removed, restart still needed"}
+        seen += shown(page)
+        if number * 100 < expected:
+            page.click("#next")
+            page.wait_for("document.querySelector('#page').textContent.indexOf('page %d ') == 0"
+                          % (number + 1))
+    assert len(seen) == len(set(seen)) == expected
+    assert page.evaluate("document.querySelector('#next').disabled")
+
+
+def test_a_bar_of_the_chart_is_a_link_to_its_machines(page):
+    page.click('rect[data-outcome="restart"]')
+    page.wait_for("location.hash === '#filter=restart'")
+    page.wait_for("document.querySelector('#filter').value === 'restart'")
+    since = headings(page).index("Restart needed since")
+    assert all(column(page, since))
+
+
+def test_a_click_on_a_machine_opens_its_details(page, artifacts):
+    page.choose("#filter", "removed-reboot-pending")
+    page.click("#machines tbody tr[data-machine] button")
+    page.wait_for("document.querySelector('#machines tr.details')")
+    details = text(page, "#machines tr.details")
+    assert "deleted at the next restart, line" in details and "held.bin" in details
+    page.screenshot(str(artifacts / "fleet-report.png"))
+    assert (artifacts / "fleet-report.png").stat().st_size > 10000
+
+
+def test_markup_in_a_machine_name_stays_text(page):
+    page.type("#search", "<img")
+    page.wait_for("document.querySelector('#shown').textContent.indexOf('1 of ') == 0")
+    assert shown(page) == [HOSTILE.upper()]
+    assert page.evaluate("document.querySelectorAll('img').length") == 0
+    assert page.evaluate("window.pwned === undefined")

@@ -1,16 +1,16 @@
-"""The fleet report's parser and its two outputs, on logs that remedex.exe wrote in
+"""The log reader and its table of known lines, on logs that remedex.exe wrote in
 the lab and on damaged copies of them."""
 import codecs
-import csv
 import pathlib
 import re
-import subprocess
-import sys
+import tracemalloc
 
 import pytest
 
-from fleetlogs import LAB_ROLES, insert_line, lines_until, logs_of_role, run_report
-
+from fleetlogs import LAB_ROLES, first_of_role, insert_line, lines_until, logs_of_role
+from fleetreport import parse
+from fleetreport.classify import Classifier
+from fleetreport.loglines import LINES, OUTCOMES, Line, Outcome
 
 SOURCES = pathlib.Path(__file__).resolve().parents[2] / "src"
 WRITER_CALL = re.compile(r'\b(?:logMessage|reportMessage)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)')
@@ -30,65 +30,96 @@ def tool_formats():
     return formats
 
 
-def test_every_line_format_of_the_tool_is_known(fleet):
+def test_every_line_format_of_the_tool_is_a_row_of_the_table():
     formats = tool_formats() - {"%s"}  # the report's empty lines and the address
     assert len(formats) > 40, "the tool's log formats were not found in %s" % SOURCES
+    classifier = Classifier()
     unknown = []
     for line_format in sorted(formats):
         lines = [re.sub(r"%(?:08X|[sdu])", lambda m: values[m.group()], line_format)
                  for values in SAMPLE_VALUES]
-        if not any(fleet.LINE.fullmatch(line.rstrip("\r\n")) for line in lines):
+        if not any(classifier.known_anywhere(line.rstrip("\r\n")) for line in lines):
             unknown.append(line_format)
     assert unknown == []
 
 
 @pytest.mark.parametrize("role", sorted(LAB_ROLES))
-def test_every_lab_log_reads_as_its_outcome_with_no_unknown_line(fleet, lab_logs, role):
+def test_every_lab_log_reads_as_its_outcome_with_no_unknown_line(lab_logs, role):
     expected = LAB_ROLES[role]
     for name, data in logs_of_role(lab_logs, role).items():
-        log = fleet.parse_log(name, name + ".LOG", data)
-        assert log.unknown == [], name
-        assert log.complete, name
-        assert log.outcome == expected["outcome"], name
-        assert log.reboot_needed == expected["reboot_needed"], name
-        assert log.reboot_started == expected["reboot_started"], name
-        assert log.mode == expected["mode"], name
+        run = parse.read_bytes(data)
+        assert run.details == [] or all(kind != "unknown" for kind, _, _ in run.details), name
+        assert run.complete, name
+        assert run.outcome == expected["outcome"], name
+        assert run.reboot_needed == expected["reboot_needed"], name
+        assert run.reboot_started == expected["reboot_started"], name
+        assert run.mode == expected["mode"], name
+        assert run.found == expected["found"], name
         for count, value in expected.get("counts", {}).items():
-            assert log.counts[count] == value, (name, count)
+            assert run.counts[count] == value, (name, count)
         for attribute in ("files_pending_reboot", "files_undeletable"):
             if attribute in expected:
-                assert getattr(log, attribute) == expected[attribute], (name, attribute)
+                assert getattr(run, attribute) == expected[attribute], (name, attribute)
 
 
-# Damaged or interrupted copies of the lab's PENDING log: (note, change,
-# outcome, reboot still needed, unknown line texts, scheduled files named).
+# Damaged or interrupted copies of the lab's PENDING log: (note, change, outcome,
+# reboot still needed, files at the next restart named, words of the reason).
 DAMAGE = [
     ("cut inside the counts", lambda d: lines_until(d, b"The number of repaired files"),
-     "incomplete", True, [], 1),
+     "incomplete", True, 1, "never finished"),
     ("cut in the middle of a line",
      lambda d: lines_until(d, b"To clean up")[:-len(b"rebooted.\r\n")],
-     "incomplete", True, ["The system was not "], 1),
+     "incomplete", True, 1, "middle of a line"),
     ("interrupted before the report", lambda d: lines_until(d, b"The Trojan.Drevok removal"),
-     "incomplete", True, [], 1),
-    ("interrupted before its first line", lambda d: b"", "incomplete", False, [], 0),
+     "incomplete", True, 1, "never finished"),
+    ("zero bytes after its last whole line, as a power loss leaves it",
+     lambda d: lines_until(d, b"Here is") + b"\0" * 9000, "incomplete", True, 1, "zero bytes"),
+    ("cut in a line, then zero bytes", lambda d: d[:-30] + b"\0" * 100,
+     "incomplete", True, 1, "zero bytes"),
     ("copied with LF line ends", lambda d: d.replace(b"\r\n", b"\n"),
-     "removed-reboot-pending", True, [], 1),
+     "removed-reboot-pending", True, 1, ""),
+    ("saved again by an editor with a UTF-8 byte-order mark",
+     lambda d: codecs.BOM_UTF8 + d.decode("cp1252").encode("utf-8"),
+     "removed-reboot-pending", True, 1, ""),
+    ("saved again by an editor as UTF-16", lambda d: d.decode("cp1252").encode("utf-16"),
+     "removed-reboot-pending", True, 1, ""),
 ]
 
 
-@pytest.mark.parametrize("note,change,outcome,reboot_needed,unknown,scheduled", DAMAGE,
+@pytest.mark.parametrize("note,change,outcome,reboot_needed,scheduled,reason", DAMAGE,
                          ids=[row[0] for row in DAMAGE])
 def test_a_damaged_or_interrupted_log_is_read_for_what_it_holds(
-        fleet, lab_logs, note, change, outcome, reboot_needed, unknown, scheduled):
-    name, data = sorted(logs_of_role(lab_logs, "PENDING").items())[0]
-    log = fleet.parse_log(name, name + ".LOG", change(data))
-    assert log.outcome == outcome
-    assert log.reboot_needed == reboot_needed
-    assert [text for _, text in log.unknown] == unknown
-    assert len(log.scheduled) == scheduled
+        lab_logs, note, change, outcome, reboot_needed, scheduled, reason):
+    run = parse.read_bytes(change(first_of_role(lab_logs, "PENDING")))
+    assert run.outcome == outcome
+    assert run.reboot_needed == reboot_needed
+    assert [kind for kind, _, _ in run.details] == ["scheduled"] * scheduled
+    assert reason in run.reason
 
 
-# Lines the parser must not accept where they stand: (note, line, position).
+# Files that are no log of the tool: (note, bytes, words of the reason).
+UNREADABLE = [
+    ("empty", b"", "empty"),
+    ("only zero bytes", b"\0" * 5000, "only zero bytes"),
+    ("a program", b"MZ\x90\x00\x03\x00\x00\x00" + bytes(range(256)) * 40, "program"),
+    ("binary bytes", bytes(range(256)) * 200, "binary"),
+    ("another program's log",
+     b"".join(b"2024-05-01 10:%02d:00 backup: copied %d files\r\n" % (i, i) for i in range(60)),
+     "none of its first 20 lines"),
+    ("one line of someone else's", b"please reboot me\r\n", "none of the tool's lines"),
+    ("only empty lines", b"\r\n\r\n\r\n", "none of the tool's lines"),
+]
+
+
+@pytest.mark.parametrize("note,data,reason", UNREADABLE, ids=[row[0] for row in UNREADABLE])
+def test_a_file_that_is_no_log_is_one_unreadable_entry_with_its_reason(note, data, reason):
+    run = parse.read_bytes(data)
+    assert run.outcome == "unreadable"
+    assert reason in run.reason
+    assert run.details == [] and run.unknown_lines == 0
+
+
+# Lines the reader must not accept where they stand: (note, line, position).
 UNKNOWN = [
     ("a line the tool never writes", b"Something the tool never writes.", 3),
     ("a registry key line without its header", b'"HKEY_LOCAL_MACHINE\\SOFTWARE\\X".', 0),
@@ -98,49 +129,58 @@ UNKNOWN = [
 
 
 @pytest.mark.parametrize("note,line,position", UNKNOWN, ids=[row[0] for row in UNKNOWN])
-def test_a_line_out_of_place_is_counted_and_listed(fleet, lab_logs, note, line, position):
-    name, data = sorted(logs_of_role(lab_logs, "REMOVED").items())[0]
-    log = fleet.parse_log(name, name + ".LOG", insert_line(data, position, line))
-    assert log.unknown == [(position + 1, line.decode())]
-    assert log.outcome == "removed"
+def test_a_line_out_of_place_is_counted_and_listed(lab_logs, note, line, position):
+    run = parse.read_bytes(insert_line(first_of_role(lab_logs, "REMOVED"), position, line))
+    assert run.details == [("unknown", position + 1, line.decode())]
+    assert run.outcome == "removed"
 
 
-def test_the_csv_has_one_row_per_machine_with_every_count(fleet_script, fleet_folder, lab_logs,
-                                                          tmp_path):
-    run_report(fleet_script, fleet_folder, tmp_path)
-    with open(tmp_path / "fleet.csv", newline="", encoding="utf-8") as f:
-        rows = {row["machine"]: row for row in csv.DictReader(f)}
-    assert set(rows) == set(lab_logs) | {"CUT", "'=HYPERLINK(1)"}
-    cut = rows["CUT"]
-    assert (cut["outcome"], cut["reboot_needed"], cut["files_pending_reboot"]) == (
-        "incomplete", "yes", "1")
-    removed = next(row for name, row in rows.items() if name.endswith("-REMOVED"))
-    assert (removed["files_scanned"] != "" and removed["files_deleted"] == "2"
-            and removed["registry_entries_fixed"] == "9" and removed["unknown_lines"] == "0")
-    assert rows["'=HYPERLINK(1)"]["unknown_lines"] == "1"
-    clean = next(row for name, row in rows.items() if name.endswith("-CLEAN"))
-    assert clean["files_scanned"] == "", "a clean run's report has no counts"
+def test_control_characters_of_a_log_come_out_written_as_escapes(lab_logs):
+    data = first_of_role(lab_logs, "PENDING")
+    data = insert_line(data, 0, b"bell\x07 escape\x1b[31m nul\x00 del\x7f end")
+    data = data.replace(b'file "', b'file "C:\\odd\x01', 1)
+    run = parse.read_bytes(data)
+    texts = [text for _, _, text in run.details]
+    assert "bell\\x07 escape\\x1b[31m nul\\x00 del\\x7f end" in texts
+    assert any(text.startswith("C:\\odd\\x01") for text in texts), texts
+    assert all(not re.search("[\x00-\x1f\x7f-\x9f]", text) for text in texts)
 
 
-def test_the_page_lists_machines_by_urgency_and_shows_outside_text_as_text(
-        fleet_script, fleet_folder, tmp_path):
-    summary = run_report(fleet_script, fleet_folder, tmp_path)
-    assert "1 line(s) the report does not know" in summary
-    page = (tmp_path / "fleet.html").read_text(encoding="utf-8")
-    assert "<script>" not in page and "&lt;script&gt;alert(1)&lt;/script&gt;" in page
-    assert not re.search(r"""(src|href)\s*=|<link|@import|url\(""", page), "outside files"
-    attention = page[page.index('id="attention"'):page.index('id="unknown"')]
-    machines = re.findall(r"<tr><td>([^<]*)</td>", attention)
-    order = [name.split("-", 1)[-1] for name in machines]
-    assert order == ["LEFT", "NORIGHTS", "CUT", "CANCELLED", "CANCELLED", "PENDING", "PENDING",
-                     "=HYPERLINK(1)"]
-    assert "notes.txt" in page, "a file that is not a log is named, not read"
+def test_a_new_line_and_its_outcome_are_one_row_each(monkeypatch):
+    # How work that teaches the tool new lines extends the table.
+    detected = Line("detected", r"(.+) was found on this computer\. Nothing was changed\.",
+                    ("found", "detect_only"), report="whole")
+    finding = Line("finding", r'The file "(.*)" is infected\. A removal would delete it\.',
+                   ("found",), detail="undeletable")
+    monkeypatch.setattr(parse, "CLASSIFIER", Classifier(LINES + [detected, finding]))
+    monkeypatch.setattr(parse, "OUTCOMES", [Outcome(
+        "detected", "found, nothing changed", "#000", lambda run: "detect_only" in run.flags
+        and run.complete)] + OUTCOMES)
+    run = parse.read_stream(
+        parse.io.BufferedReader(parse.io.BytesIO(
+            b'The file "C:\\x.exe" is infected. A removal would delete it.\r\n'
+            b"Trojan.Drevok was found on this computer. Nothing was changed.\r\n")),
+        classifier=parse.CLASSIFIER)
+    assert run.outcome == "detected"
+    assert run.details == [("undeletable", 1, "C:\\x.exe")]
 
 
-def test_a_folder_that_does_not_exist_is_refused(fleet_script, tmp_path):
-    result = subprocess.run([sys.executable, str(fleet_script), str(tmp_path / "missing")],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            universal_newlines=True, cwd=str(tmp_path))
-    assert result.returncode == 2
-    assert "is not a folder" in result.stderr
-    assert not (tmp_path / "fleet-report.csv").exists()
+def test_a_long_log_is_read_line_by_line(tmp_path):
+    path = tmp_path / "BIG.LOG"
+    line = (b'The tool could not delete the viral file "C:\\Documents and Settings\\user\\'
+            b'Local Settings\\Temporary Internet Files\\%06d.tmp", it will be deleted on next'
+            b' reboot.\r\n')
+    with open(path, "wb") as f:
+        for i in range(150000):
+            f.write(line % i)
+    kept = []
+    tracemalloc.start()
+    try:
+        run = parse.read_file(path, sink=lambda kind, number, text: kept.__len__())
+        _, peak = tracemalloc.get_traced_memory()
+    finally:
+        tracemalloc.stop()
+    assert path.stat().st_size > 20 * 1024 * 1024
+    assert run.detail_counts["scheduled"] == 150000 and run.outcome == "incomplete"
+    assert peak < 4 * 1024 * 1024, "%d bytes held while reading a %d-byte log" % (
+        peak, path.stat().st_size)

@@ -1,38 +1,31 @@
-"""A fleet of 10,000 machines: the report must read them all and count every
-outcome right. The time it takes is printed (and kept in the build tree), not
-asserted."""
+"""Ten thousand machines through the command line: every outcome counted right
+and no line of the tool unknown. The time it takes is tools/fleet-benchmark.py's
+business, not this test's."""
 import csv
-import shutil
-import subprocess
-import sys
-import time
 
-from fleetlogs import LAB_ROLES, lines_until, logs_of_role
+from fleetlogs import LAB_ROLES, lines_until, first_of_role, role_of, run_tool
 
 MACHINES = 10000
 
 
-def test_ten_thousand_logs(fleet_script, lab_logs, tmp_path, artifacts):
+def test_ten_thousand_logs(lab_logs, tmp_path):
     # The lab's logs, and one interrupted run, in turn.
-    pending = sorted(logs_of_role(lab_logs, "PENDING").values())[0]
-    kinds = sorted(lab_logs.items()) + [("INTERRUPTED", lines_until(pending, b"Here is"))]
+    kinds = sorted(lab_logs.items()) + [
+        ("INTERRUPTED", lines_until(first_of_role(lab_logs, "PENDING"), b"Here is"))]
     folder = tmp_path / "fleet"
     folder.mkdir()
     expected = {}
     for i in range(MACHINES):
         name, data = kinds[i % len(kinds)]
         (folder / ("PC%05d.LOG" % i)).write_bytes(data)
-        outcome = LAB_ROLES[name.split("-", 1)[1]]["outcome"] if "-" in name else "incomplete"
+        outcome = LAB_ROLES[role_of(name)]["outcome"] if "-" in name else "incomplete"
         expected[outcome] = expected.get(outcome, 0) + 1
 
-    started = time.monotonic()
-    subprocess.run([sys.executable, str(fleet_script), str(folder), "--csv",
-                    str(tmp_path / "fleet.csv"), "--html", str(tmp_path / "fleet.html")],
-                   check=True, stdout=subprocess.DEVNULL)
-    seconds = time.monotonic() - started
-    shutil.rmtree(folder)
-
-    with open(tmp_path / "fleet.csv", newline="", encoding="utf-8") as f:
+    store = tmp_path / "fleet.sqlite"
+    run_tool("ingest", folder, "--store", store)
+    run_tool("report", "--store", store, "--csv", tmp_path / "fleet.csv", "--html",
+             tmp_path / "fleet.html")
+    with open(tmp_path / "fleet.csv", newline="", encoding="utf-8-sig") as f:
         rows = list(csv.DictReader(f))
     assert len(rows) == MACHINES
     by_outcome = {}
@@ -40,8 +33,5 @@ def test_ten_thousand_logs(fleet_script, lab_logs, tmp_path, artifacts):
         by_outcome[row["outcome"]] = by_outcome.get(row["outcome"], 0) + 1
     assert by_outcome == expected
     assert all(row["unknown_lines"] == "0" for row in rows)
-
-    figure = "fleet report: %d logs in %.2f s (%.0f logs/s)" % (MACHINES, seconds,
-                                                                MACHINES / seconds)
-    (artifacts / "fleet-report-scale.txt").write_text(figure + "\n")
-    print("\n" + figure)
+    again = run_tool("ingest", folder, "--store", store).stdout
+    assert "%d log(s), 0 read" % MACHINES in again

@@ -1,0 +1,224 @@
+"""Every line the tool writes, and what it means: the one table the parser reads.
+
+A line of a new kind is one row of LINES. A row says, with keywords:
+  sets=("flag", ...)   facts the line establishes about the run; OUTCOMES and
+                       the store read these (add a flag of your own if needed);
+  count="name"         the first group is the number (or YES/NO) of that count,
+                       1 without a group (a column of the store: a new name goes
+                       into COUNTS, ANSWERS or OWN_COUNTS as well);
+  detail="kind"        the first group is a path kept as a detail of the run:
+                       "scheduled" (deleted at the next restart), "undeletable"
+                       (neither deleted nor scheduled); a new kind needs a line
+                       in DETAIL_LABELS;
+  report="opens"|"closes"|"whole"
+                       the line starts the final report, ends it (only after a
+                       line that opened it), or is a whole report; a log whose
+                       report never closed is incomplete;
+  then="kind"          the next line must be one of the rows marked after="kind"
+                       (lines that only mean something after another: the
+                       registry key under its header, the address after its
+                       announcement);
+  after="kind"         the row is only known right after a line with then="kind".
+A quoted path is ".*" because paths may hold quotes; a pattern must match the
+whole line. tests/fleet/test_parser.py checks that every format the tool's
+sources hand to logMessage or reportMessage is matched by a row.
+
+A new outcome is one row of OUTCOMES, placed by urgency: the first row whose
+rule holds for a run is its outcome.
+"""
+import re
+from typing import NamedTuple, Optional, Tuple
+
+
+class Line(NamedTuple):
+    kind: str
+    pattern: str
+    sets: Tuple[str, ...] = ()
+    count: Optional[str] = None
+    tally: Optional[str] = None
+    detail: Optional[str] = None
+    report: Optional[str] = None
+    then: Optional[str] = None
+    after: Optional[str] = None
+
+
+# The counts of the tool's report, in the order it writes them: store column,
+# what the report line says before the number.
+COUNTS = [
+    ("files_scanned", "The total number of the scanned files: "),
+    ("files_deleted", "The number of deleted files: "),
+    ("files_repaired", "The number of repaired files: "),
+    ("processes_terminated", "The number of viral processes terminated: "),
+    ("threads_terminated", "The number of viral threads terminated: "),
+    ("registry_entries_fixed", "The number of registry entries fixed: "),
+    ("services_terminated", "The number of viral services terminated: "),
+    ("services_removed", "The number of viral services removed: "),
+    ("shares_found", "The number of shares found: "),
+    ("shares_secured", "The number of shares secured for administrator use only: "),
+]
+# The report's YES/NO answers, kept as counts of 1 and 0.
+ANSWERS = [
+    ("guest_removed_from_admins", "The Guest account was removed from the administrators group: "),
+    ("guest_disabled", "The Guest account was disabled: "),
+]
+# Counts the parser keeps besides the report's own.
+OWN_COUNTS = ["files_pending_reboot", "files_undeletable"]
+# Counts of lines of a kind.
+TALLIES = ["files_not_scanned", "folders_not_scanned"]
+
+DETAIL_LABELS = {
+    "scheduled": "deleted at the next restart",
+    "undeletable": "could not be deleted",
+    "unknown": "line not known",
+}
+
+_FOUND = ("found",)
+
+LINES = [
+    # The remediation steps, one line per action.
+    Line("file_deleted", r'The tool has deleted the viral file "(.*)"\.', _FOUND),
+    Line("file_scheduled",
+         r'The tool could not delete the viral file "(.*)", it will be deleted on next reboot\.',
+         _FOUND, detail="scheduled"),
+    Line("file_undeletable", r'The tool could not delete the viral file "(.*)"\.', _FOUND,
+         detail="undeletable"),
+    Line("file_deleted", r'The file "(.*)" is infected\. The file has been deleted\.', _FOUND),
+    Line("file_undeletable",
+         r'The file "(.*)" is infected\. The tool could not delete this file\.', _FOUND,
+         detail="undeletable"),
+    Line("file_scheduled",
+         r'The file "(.*)" is infected\. This file will be deleted by rebooting your system\.',
+         _FOUND, detail="scheduled"),
+    Line("file_repaired", r'The file "(.*)" is infected with .*\. The file is repaired\.', _FOUND),
+    Line("file_undeletable",
+         r'The file "(.*)" is infected with .*\. The tool could neither repair nor delete this'
+         r' file\.', _FOUND, detail="undeletable"),
+    Line("file_deleted",
+         r'The file "(.*)" is infected with .*\. The file has been deleted since it cannot be'
+         r' repaired\.', _FOUND),
+    Line("file_scheduled",
+         r'The file "(.*)" is infected with .*\. This file will be deleted by rebooting your'
+         r' system\.', _FOUND, detail="scheduled"),
+    Line("file_repaired", r'The tool has repaired the file "(.*)"\.', _FOUND),
+    Line("file_undeletable", r'The tool could neither repair nor delete the file "(.*)"\.',
+         _FOUND, detail="undeletable"),
+    Line("file_deleted", r'The file "(.*)" has been deleted since it cannot be repaired\.',
+         _FOUND),
+    Line("file_note", r'The repaired copy of the file "(.*)" was kept as ".*"\.', _FOUND),
+    Line("file_note",
+         r'The viral file "(.*)" could not be deleted\. You should manually delete this file\.',
+         _FOUND),
+    Line("not_scanned", r'The file "(.*)" could not be scanned\.', tally="files_not_scanned"),
+    Line("not_scanned", r'The folder "(.*)" was not scanned\.', tally="folders_not_scanned"),
+    Line("not_scanned", r'The folder/file "(.*)" in the folder ".*" was not scanned\.',
+         tally="folders_not_scanned"),
+    # Profiles that switch the scanning engine on: it faulted and the walk went on without it.
+    Line("engine_off", r"The scanning engine failed and was switched off for the rest of the scan\."),
+    Line("process", r'The process ".*" is viral\. (?:It has been terminated|It has been suspended'
+                    r"|But it can't be touched)\.", _FOUND),
+    Line("process", r'The process ".*" contained a viral thread \([0-9A-F]{8}\)\. The thread'
+                    r' (?:was terminated|was suspended|could not be touched)\.', _FOUND),
+    Line("service", r'The ".*" service (?:was stopped|was deleted'
+                    r'|could not be stopped\.  Its process will be terminated)\.', _FOUND),
+    Line("service", r'Insufficient privileges to delete the ".*"\.', _FOUND),
+    Line("service", r'Can\'t access the ".*" service\.'),
+    Line("service", r"Could not access the service control manager\."),
+    Line("registry", r'".*":.* (?:was fixed|could not be fixed)', _FOUND),
+    # Registry values come in twos and threes: a header, the key in quotes,
+    # and for a value that was set, its new value.
+    Line("registry_removed", r"Deleted the registry key|Reset the default value of the registry"
+                             r' key|Deleted the value ".*" from the registry key', _FOUND,
+         then="registry_key_removed"),
+    Line("registry_changed", r'The default value of the registry key|The value ".*" of the'
+                             r" registry key", _FOUND, then="registry_key_changed"),
+    Line("registry_key", r'".*"\.', after="registry_key_removed"),
+    Line("registry_key", r'".*"', after="registry_key_changed", then="registry_set"),
+    Line("registry_set", r'is set to (?:-?\d+|".*")\.', after="registry_set"),
+
+    # The final report and the run's closing lines.
+    Line("not_found", r"(.+) has not been found on your computer\.", report="whole"),
+    Line("not_found_cancelled", r"(.+) has not been found on your computer, but the scan",
+         ("cancelled",), report="opens"),
+    Line("cancelled_tail",
+         r"was cancelled before it finished\. The virus may still be present on the machine\.",
+         report="closes"),
+    Line("removed", r"(.+) has been successfully removed", ("found", "removed"), report="opens"),
+    Line("removed_tail", r"from your computer!"),
+    Line("pending", r"The (.+) removal was successful\.", ("found", "removed", "pending"),
+         report="opens"),
+    Line("pending_files", r"The system will delete (\d+) .+ files from your PC on next reboot\.",
+         count="files_pending_reboot"),
+    Line("unsuccessful", r"The (.+) removal was unsuccessful\.", ("found", "unsuccessful"),
+         report="opens"),
+    Line("undeletable_count", r"The tool could not delete one .+ file from your PC\.",
+         count="files_undeletable"),
+    Line("undeletable_count", r"The tool could not delete (\d+) .+ files from your PC\.",
+         count="files_undeletable"),
+    Line("advice", r"In order to be able to delete all the infected files, you"
+                   r"|are strongly advised to disable the System Restore option\."
+                   r"|You can rerun the removal tool to see the instructions on how to do it\."
+                   r"|If the problem persists, please contact Technical Support\."
+                   r"|Please boot into (?:VGA|Safe) mode and run this tool again\."
+                   r"|Files that could not be repaired or deleted by this tool must be removed"
+                   r"|manually\. Check the log file for a list of files that could not be"
+                   r" deleted\."
+                   r"|If you need more information to assist you in performing any of the above"
+                   r" tasks,"),
+    Line("knowledge_base", r"you may search our Knowledge Base at", then="address"),
+    Line("address", r".*", after="address"),
+    Line("report_head", r"Here is the report:"),
+    Line("pending_count", r"(\d+) file\(s\) could not be deleted\.", count="files_pending_reboot"),
+    Line("pending_tail", r"They will be deleted on next reboot\."),
+    Line("rights", r"You do not have Administrator rights to run the tool\.", ("rights",),
+         report="opens"),
+    Line("rights_tail", r"Please contact your Network Administrator for more information\.",
+         report="closes"),
+    Line("silent", r"The tool was executed in silent mode\.", ("silent",)),
+    Line("no_file_scan", r"No files were scanned by the tool\.", ("no_file_scan",)),
+    Line("note", r"The vulnerability assessment has been skipped\."),
+    Line("reboot_note",
+         r"To clean up all remnants of the threat from your system you must reboot\."),
+    Line("reboot_started", r"The tool initiated a system reboot\.", ("reboot_started",)),
+    Line("not_rebooted", r"The system was not rebooted\.", ("not_rebooted",)),
+    Line("scan_cancelled", r"The scanning procedure was cancelled\.", ("cancelled",)),
+    Line("empty", r""),
+] + [Line("count", re.escape(text) + r"(\d+)", count=name,
+          report="closes" if name == "registry_entries_fixed" else None)
+     for name, text in COUNTS] + [
+    Line("count", re.escape(text) + r"(YES|NO)", count=name) for name, text in ANSWERS]
+
+
+class Outcome(NamedTuple):
+    key: str
+    label: str
+    colour: str
+    rule: object  # run -> bool, over a parse.Run
+
+
+# Most urgent first: a run's outcome is the first whose rule holds. Unreadable
+# and incomplete runs come first because nothing else about them is certain.
+OUTCOMES = [
+    Outcome("unreadable", "unreadable: not a log of the tool", "#4d4d4d",
+            lambda run: run.unreadable is not None),
+    Outcome("incomplete", "incomplete log: the run never finished", "#8c8c8c",
+            lambda run: not run.complete),
+    Outcome("no-rights", "no administrator rights", "#e6a700", lambda run: "rights" in run.flags),
+    Outcome("partly-removed", "partly removed: files it could not delete", "#c62828",
+            lambda run: "unsuccessful" in run.flags),
+    Outcome("cancelled", "cancelled", "#8e44ad", lambda run: "cancelled" in run.flags),
+    Outcome("removed-reboot-pending", "removed, restart still needed", "#1f77b4",
+            lambda run: "pending" in run.flags and run.reboot_needed),
+    Outcome("removed-restarting", "removed, the tool restarted the machine", "#17becf",
+            lambda run: "pending" in run.flags),
+    # A run without the file scan removed what it saw but cannot say the
+    # machine is clean.
+    Outcome("no-file-scan", "no file scan (/NOFILESCAN): not confirmed clean", "#d98c5f",
+            lambda run: "no_file_scan" in run.flags),
+    Outcome("removed", "removed", "#2e9e44", lambda run: "removed" in run.flags),
+    Outcome("clean", "clean", "#9ccc65", lambda run: True),
+]
+OUTCOME_KEYS = [outcome.key for outcome in OUTCOMES]
+OUTCOME_LABELS = {outcome.key: outcome.label for outcome in OUTCOMES}
+# After these the machine is free of the threat (the restart the tool started
+# carries out its scheduled deletions).
+CLEAN_OUTCOMES = {"clean", "removed", "removed-restarting"}

@@ -1,0 +1,402 @@
+"""The results store: one SQLite file holding every log version ever read.
+
+Schema (the README's "The results store" describes it for administrators):
+
+  sites     one row per folder of logs (a site): its name and folder.
+  files     the log files as last seen in each site's folder: file name (the
+            bytes the file system gives), size, modification time, and the run
+            read from that version. Ingest compares size and time with these
+            rows and reads only files that are new or changed.
+  runs      one row per machine per log version read: the machine, the site,
+            the file, the run's date (the log's modification time, local time
+            of the machine that ingests), outcome, reason, the facts (found,
+            reboot needed, ...), every count, and the number of details.
+  details   the lines of a run worth a look: files deleted at the next restart,
+            files that could not be deleted or scanned, unknown lines; all of
+            them, with their line numbers.
+  machines  one row per machine (its name in upper case, as Windows writes
+            computer names): its latest run and its history (first seen
+            infected, cleaned, reinfected, waiting for its restart since).
+
+A machine is known by its name alone, across sites: Windows keeps computer
+names unique within a domain, and a machine that moves to another site keeps
+its history. Sites that are separate domains with names in common belong in
+separate stores.
+"""
+import datetime
+import os
+import sqlite3
+import time
+
+from . import parse, reader
+from .loglines import CLEAN_OUTCOMES
+from .reader import COUNT_COLUMNS, DETAIL_COLUMNS
+
+SCHEMA_VERSION = 1
+FACT_COLUMNS = ["found", "reboot_needed", "reboot_started", "no_file_scan"]
+
+RUN_COLUMNS = (["id", "machine_id", "site_id", "file_key", "log_file", "log_path", "size",
+                "mtime_ns", "run_date", "ingested", "outcome", "reason", "mode", "lines"]
+               + FACT_COLUMNS + COUNT_COLUMNS + DETAIL_COLUMNS)
+
+SCHEMA = """
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE IF NOT EXISTS sites (
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, folder TEXT NOT NULL,
+  last_ingest TEXT, other_files INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS files (
+  site_id INTEGER NOT NULL, name BLOB NOT NULL, size INTEGER NOT NULL,
+  mtime_ns INTEGER NOT NULL, run_id INTEGER NOT NULL,
+  PRIMARY KEY (site_id, name)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS runs (
+  id INTEGER PRIMARY KEY, machine_id INTEGER NOT NULL, site_id INTEGER NOT NULL,
+  file_key BLOB NOT NULL, log_file TEXT NOT NULL, log_path TEXT NOT NULL,
+  size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, run_date TEXT NOT NULL,
+  ingested TEXT NOT NULL, outcome TEXT NOT NULL, reason TEXT NOT NULL, mode TEXT NOT NULL,
+  lines INTEGER NOT NULL, %s,
+  UNIQUE (site_id, file_key, size, mtime_ns));
+CREATE INDEX IF NOT EXISTS runs_of_machine ON runs (machine_id, mtime_ns);
+CREATE TABLE IF NOT EXISTS details (
+  run_id INTEGER NOT NULL, line INTEGER NOT NULL, kind TEXT NOT NULL, text TEXT NOT NULL,
+  PRIMARY KEY (run_id, line)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS machines (
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, last_run_id INTEGER,
+  runs INTEGER NOT NULL DEFAULT 0, first_infected TEXT, cleaned TEXT, reinfected TEXT,
+  reinfections INTEGER NOT NULL DEFAULT 0, restart_since TEXT);
+""" % ", ".join("%s INTEGER" % c for c in FACT_COLUMNS + COUNT_COLUMNS + DETAIL_COLUMNS)
+
+# Details are written in batches, so a log of half a million lines never sits
+# in memory whole.
+_BATCH = 5000
+
+
+def run_date(mtime_ns):
+    return time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(mtime_ns / 1e9))
+
+
+def now():
+    return time.strftime("%Y-%m-%d %H:%M:%S")
+
+
+class Store:
+    def __init__(self, path):
+        self.path = path
+        self.db = sqlite3.connect(path)
+        self.db.execute("PRAGMA synchronous=NORMAL")
+        version = self._schema_version()
+        if version not in (None, SCHEMA_VERSION):
+            raise SystemExit("%s was made by another version of the fleet report (schema %s)"
+                             % (path, version))
+        self.db.executescript(SCHEMA)
+        self.db.execute("INSERT OR IGNORE INTO meta VALUES ('schema', ?)", (str(SCHEMA_VERSION),))
+        self.db.commit()
+
+    def _schema_version(self):
+        try:
+            row = self.db.execute("SELECT value FROM meta WHERE key='schema'").fetchone()
+        except sqlite3.OperationalError:
+            return None
+        return int(row[0]) if row else None
+
+    def close(self):
+        self.db.close()
+
+    # Ingest.
+
+    def ingest(self, folder, site=None, encoding="cp1252", workers=1):
+        """Reads the logs of folder that are new or changed since the last ingest
+        of the same site, small ones in `workers` processes. Returns an IngestResult."""
+        return Ingest(self, folder, site or os.path.abspath(folder), encoding, workers).run()
+
+    # Questions.
+
+    def latest(self):
+        """Every machine with its latest run, by name: dicts of the runs' columns
+        and the machine's history."""
+        cursor = self.db.execute(
+            "SELECT m.name AS machine, s.name AS site, m.runs, m.first_infected, m.cleaned,"
+            " m.reinfected, m.reinfections, m.restart_since, r.* FROM machines m"
+            " JOIN runs r ON r.id = m.last_run_id JOIN sites s ON s.id = r.site_id"
+            " ORDER BY m.name")
+        names = [d[0] for d in cursor.description]
+        for row in cursor:
+            yield dict(zip(names, row))
+
+    def latest_details(self, per_run):
+        """run id -> [(kind, line, text)] of the latest runs, at most per_run each
+        (the first ones), and run id -> how many were left out."""
+        shown, left = {}, {}
+        rows = self.db.execute(
+            "SELECT run_id, kind, line, text, n, total FROM (SELECT d.run_id, d.kind, d.line,"
+            " d.text, row_number() OVER (PARTITION BY d.run_id ORDER BY d.line) AS n,"
+            " count(*) OVER (PARTITION BY d.run_id) AS total"
+            " FROM details d JOIN machines m ON m.last_run_id = d.run_id) WHERE n <= ?",
+            (per_run,))
+        for run_id, kind, line, text, n, total in rows:
+            shown.setdefault(run_id, []).append((kind, line, text))
+            left[run_id] = total - per_run if total > per_run else 0
+        return shown, left
+
+    def details(self, name):
+        """Every detail of the machine's latest run."""
+        return self.db.execute(
+            "SELECT d.kind, d.line, d.text FROM details d JOIN machines m"
+            " ON m.last_run_id = d.run_id WHERE m.name = ? ORDER BY d.line",
+            (machine_key(name),)).fetchall()
+
+    def sites(self):
+        return self.db.execute(
+            "SELECT name, folder, last_ingest, other_files FROM sites ORDER BY name").fetchall()
+
+    def machines(self, where="", args=(), order="m.name"):
+        query = ("SELECT m.name, s.name, r.run_date, r.outcome, m.restart_since, m.first_infected,"
+                 " m.cleaned, m.reinfected, m.reinfections, r.log_path FROM machines m"
+                 " JOIN runs r ON r.id = m.last_run_id JOIN sites s ON s.id = r.site_id")
+        if where:
+            query += " WHERE " + where
+        return self.db.execute(query + " ORDER BY " + order, args).fetchall()
+
+    def restart_needed(self):
+        return self.machines("m.restart_since IS NOT NULL", order="m.restart_since, m.name")
+
+    def reinfected(self):
+        return self.machines("m.reinfected IS NOT NULL", order="m.reinfected DESC, m.name")
+
+    def not_reported_since(self, date):
+        return self.machines("r.run_date < ?", (date,), order="r.run_date, m.name")
+
+    def history(self, name):
+        return self.db.execute(
+            "SELECT r.run_date, s.name, r.outcome, r.reason, r.reboot_needed, r.log_path,"
+            " r.ingested FROM runs r JOIN machines m ON m.id = r.machine_id"
+            " JOIN sites s ON s.id = r.site_id WHERE m.name = ? ORDER BY r.mtime_ns, r.id",
+            (machine_key(name),)).fetchall()
+
+
+def machine_key(name):
+    return parse.printable(name.upper())
+
+
+class IngestResult:
+    def __init__(self, site):
+        self.site = site
+        self.logs = 0  # .log files in the folder
+        self.read = 0  # of them read now (new or changed)
+        self.gone = 0  # files that left the folder since the last ingest
+        self.other_files = 0
+
+
+class Ingest:
+    """One pass over one site's folder."""
+
+    def __init__(self, store, folder, site, encoding, workers):
+        self.db = store.db
+        self.workers = workers
+        self.folder_path = os.path.abspath(folder)
+        self.site_name = site
+        self.encoding = encoding
+        self.result = IngestResult(site)
+        self.details = []
+        self.touched = set()
+        self.ingested = now()
+
+    def run(self):
+        db = self.db
+        with db:
+            self.site_id = self._site()
+            known = {name: (size, mtime, run_id) for name, size, mtime, run_id in db.execute(
+                "SELECT name, size, mtime_ns, run_id FROM files WHERE site_id = ?",
+                (self.site_id,))}
+            self.machine_ids = None  # read when a log is, to keep a quiet night quick
+            self.new_machines = []
+            self.next_run_id = (db.execute("SELECT max(id) FROM runs").fetchone()[0] or 0) + 1
+            self.site_has_runs = db.execute("SELECT 1 FROM runs WHERE site_id = ? LIMIT 1",
+                                            (self.site_id,)).fetchone() is not None
+            seen, files, small, large = set(), [], [], []
+            # Names as bytes: a share may hold names that are no valid text.
+            for entry in os.scandir(os.fsencode(self.folder_path)):
+                if not entry.name.endswith((b".LOG", b".log")) and not \
+                        entry.name[-4:].lower() == b".log":
+                    self.result.other_files += entry.is_file()
+                    continue
+                if not entry.is_file():
+                    continue
+                self.result.logs += 1
+                seen.add(entry.name)
+                try:
+                    stat = entry.stat()
+                except OSError:
+                    continue
+                before = known.get(entry.name)
+                if before and before[:2] == (stat.st_size, stat.st_mtime_ns):
+                    continue
+                version = (entry.name, stat.st_size, stat.st_mtime_ns)
+                run_id = self._existing_run(version)
+                if run_id is not None:
+                    files.append((self.site_id, entry.name, stat.st_size, stat.st_mtime_ns,
+                                  run_id))
+                else:
+                    (small if stat.st_size <= reader.SMALL else large).append(version)
+            runs = []
+            folder = os.fsencode(self.folder_path)
+            read = reader.read_small_logs(folder, [v[0] for v in small], self.encoding,
+                                          self.workers)
+            for version, (summary, details) in zip(small, read):
+                self._record(version, summary, details, runs, files)
+            for version in large:
+                run_id = self.next_run_id
+
+                def sink(kind, number, text, run_id=run_id):
+                    self.details.append((run_id, number, kind, text))
+                    if len(self.details) >= _BATCH:
+                        self._flush_details()
+
+                log = parse.read_file(os.path.join(folder, version[0]), self.encoding, sink)
+                self._record(version, reader.summary_of(log), (), runs, files)
+            self._write_runs(runs)
+            self._flush_details()
+            db.executemany("INSERT INTO machines (id, name) VALUES (?, ?)", self.new_machines)
+            db.executemany("INSERT OR REPLACE INTO files VALUES (?,?,?,?,?)", files)
+            gone = [(self.site_id, name) for name in known if name not in seen]
+            db.executemany("DELETE FROM files WHERE site_id = ? AND name = ?", gone)
+            self.result.gone = len(gone)
+            db.execute("UPDATE sites SET last_ingest = ?, other_files = ? WHERE id = ?",
+                       (self.ingested, self.result.other_files, self.site_id))
+            update_history(db, self.touched)
+        return self.result
+
+    def _site(self):
+        folder = self.folder_path
+        row = self.db.execute("SELECT id FROM sites WHERE name = ?", (self.site_name,)).fetchone()
+        if row:
+            self.db.execute("UPDATE sites SET folder = ? WHERE id = ?", (folder, row[0]))
+            return row[0]
+        return self.db.execute("INSERT INTO sites (name, folder) VALUES (?, ?)",
+                               (self.site_name, folder)).lastrowid
+
+    def _existing_run(self, version):
+        # A version read before (the file left the folder and came back).
+        if not self.site_has_runs:
+            return None
+        name, size, mtime_ns = version
+        row = self.db.execute(
+            "SELECT id FROM runs WHERE site_id = ? AND file_key = ? AND size = ? AND mtime_ns = ?",
+            (self.site_id, name, size, mtime_ns)).fetchone()
+        return row[0] if row else None
+
+    def _machine(self, file_name):
+        if self.machine_ids is None:
+            self.machine_ids = dict(self.db.execute("SELECT name, id FROM machines"))
+            self.next_machine_id = max(self.machine_ids.values(), default=0) + 1
+        key = machine_key(file_name[:-4])
+        machine_id = self.machine_ids.get(key)
+        if machine_id is None:
+            machine_id = self.next_machine_id
+            self.next_machine_id += 1
+            self.machine_ids[key] = machine_id
+            self.new_machines.append((machine_id, key))
+        return machine_id
+
+    def _record(self, version, summary, details, runs, files):
+        """A new run from a log version read; its details unless already written."""
+        name_bytes, size, mtime_ns = version
+        run_id = self.next_run_id
+        self.next_run_id += 1
+        name = decoded_name(name_bytes, self.encoding)
+        file_name = parse.printable(name)
+        machine_id = self._machine(name)
+        self.touched.add(machine_id)
+        runs.append([run_id, machine_id, self.site_id, name_bytes, file_name,
+                     os.path.join(self.folder_path, file_name), size, mtime_ns,
+                     run_date(mtime_ns), self.ingested] + summary)
+        files.append((self.site_id, name_bytes, size, mtime_ns, run_id))
+        if details:
+            self.details.extend((run_id, number, kind, text) for number, kind, text in details)
+            if len(self.details) >= _BATCH:
+                self._flush_details()
+        if len(runs) >= 1000:
+            self._write_runs(runs)
+        self.result.read += 1
+
+    def _write_runs(self, runs):
+        self.db.executemany("INSERT INTO runs (%s) VALUES (%s)" % (
+            ", ".join(RUN_COLUMNS), ", ".join("?" * len(RUN_COLUMNS))), runs)
+        runs.clear()
+
+    def _flush_details(self):
+        self.db.executemany("INSERT INTO details (run_id, line, kind, text) VALUES (?,?,?,?)",
+                            self.details)
+        self.details.clear()
+
+
+def decoded_name(name_bytes, encoding):
+    """The file's name as text: UTF-8 as a share mount gives it, else the code page."""
+    try:
+        return name_bytes.decode("utf-8")
+    except UnicodeDecodeError:
+        return name_bytes.decode(encoding, "replace")
+
+
+def update_history(db, machine_ids):
+    """Recomputes the latest run and the history of these machines from their runs."""
+    if not machine_ids:
+        return
+    db.execute("CREATE TEMP TABLE IF NOT EXISTS touched (id INTEGER PRIMARY KEY)")
+    db.execute("DELETE FROM touched")
+    db.executemany("INSERT INTO touched VALUES (?)", ((i,) for i in machine_ids))
+    rows = db.execute(
+        "SELECT r.machine_id, r.id, r.run_date, r.outcome, r.found, r.reboot_needed"
+        " FROM runs r JOIN touched t ON t.id = r.machine_id"
+        " ORDER BY r.machine_id, r.mtime_ns, r.id")
+    updates, current, runs = [], None, []
+    for row in rows:
+        if row[0] != current:
+            if runs:
+                updates.append(history(runs) + (current,))
+            current, runs = row[0], []
+        runs.append(row[1:])
+    if runs:
+        updates.append(history(runs) + (current,))
+    db.executemany("UPDATE machines SET last_run_id = ?, runs = ?, first_infected = ?,"
+                   " cleaned = ?, reinfected = ?, reinfections = ?, restart_since = ?"
+                   " WHERE id = ?", updates)
+
+
+def history(runs):
+    """The history of one machine from its runs in time order, each
+    (id, date, outcome, found, reboot needed). A machine is reinfected when a
+    run finds the threat after the machine was cleaned of it; a run that could
+    not say (incomplete, cancelled, no file scan) changes nothing."""
+    first_infected = cleaned = reinfected = None
+    reinfections = 0
+    infected_before = False
+    state = None  # "infected" or "clean" once a run has said so
+    restart_since = None
+    for run_id, date, outcome, found, reboot_needed in runs:
+        if found:
+            if first_infected is None:
+                first_infected = date
+            if infected_before and state == "clean":
+                reinfected = date
+                reinfections += 1
+            infected_before = True
+            state = "clean" if outcome in CLEAN_OUTCOMES else "infected"
+            if state == "clean":
+                cleaned = date
+        elif outcome in CLEAN_OUTCOMES:
+            if state == "infected":
+                cleaned = date
+            state = "clean"
+        restart_since = (restart_since or date) if reboot_needed else None
+    return (runs[-1][0], len(runs), first_infected, cleaned, reinfected, reinfections,
+            restart_since)
+
+
+def parse_date(text):
+    """A date of the command line (YYYY-MM-DD, or with HH:MM) as the store writes dates."""
+    for form in ("%Y-%m-%d", "%Y-%m-%d %H:%M", "%Y-%m-%dT%H:%M"):
+        try:
+            return datetime.datetime.strptime(text, form).strftime("%Y-%m-%d %H:%M:%S")
+        except ValueError:
+            pass
+    raise ValueError("%s is no date of the form YYYY-MM-DD" % text)
