@@ -85,6 +85,8 @@ ACTIONS = [
     ("file_note",
      'The viral file "(.*)" could not be deleted\\. You should manually delete this file\\.'),
     ("not_scanned", 'The file "(.*)" could not be scanned\\.'),
+    ("not_scanned",
+     'The file "(.*)" could not be checked: its full path is longer than 259 characters\\.'),
     ("not_scanned", 'The folder "(.*)" was not scanned\\.'),
     ("not_scanned", 'The folder/file "(.*)" in the folder ".*" was not scanned\\.'),
     ("process", 'The process ".*" is viral\\. (?:It has been terminated|It has been suspended'

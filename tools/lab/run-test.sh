@@ -19,12 +19,13 @@ while [ $# -gt 0 ]; do
   case $1 in
     --version) version=$2; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
-    --script) script=$2; shift 2 ;;
+    --script) script=$(realpath -m "$2"); shift 2 ;;
     --artifacts) artifacts=$(realpath -m "$2"); shift 2 ;;
     *) break ;;
   esac
 done
-program=$1; shift
+# Paths are resolved here: the run happens inside the prefix's C:\lab.
+program=$(realpath -m "$1"); shift
 
 : "${LAB_TEMPLATE:?LAB_TEMPLATE must name the template prefix}"
 work=$(mktemp -d /tmp/remedex-lab.XXXXXX)
