@@ -26,7 +26,7 @@ with open(os.path.join(HERE, "mythreat.toml"), "rb") as source:
 def plan(change=lambda d: None, decoys=True):
     data = copy.deepcopy(MYTHREAT)
     change(data)
-    return planter.memory_plan(td.check(data, "mythreat.toml"), "t", decoys)
+    return planter.memory_plan(td.check(data, "mythreat.toml"), "t", decoys)[:2]
 
 
 def entries(data):
@@ -111,13 +111,13 @@ def test_a_stand_in_never_takes_a_process_name_of_the_threat():
     assert "xt-g1-first.exe" in [s.name for s in stand_ins]
 
 
-def test_a_decoy_that_another_group_would_match_is_left_out(capsys):
+def test_a_decoy_that_another_group_would_match_is_left_out():
     # A second group looks for "core" one byte earlier, where the before-decoy has it.
-    def second_group(d):
-        d["processSignature"]["groups"].append({"processOnly": True, "entries": [
-            {"address": 0x0051FFFF, "pattern": "core", "windowLength": 40}]})
-    stand_ins, unproven = plan(second_group)
+    data = copy.deepcopy(MYTHREAT)
+    data["processSignature"]["groups"].append({"processOnly": True, "entries": [
+        {"address": 0x0051FFFF, "pattern": "core", "windowLength": 40}]})
+    stand_ins, unproven, notes = planter.memory_plan(td.check(data, "t.toml"), "t", True)
     assert unproven == []
     assert "t-g1e1-before.exe" not in [s.name for s in stand_ins]
-    assert "the decoy t-g1e1-before.exe is left out: group 2 of the description matches it too" \
-        in capsys.readouterr().out
+    assert notes == ["the decoy t-g1e1-before.exe is left out: group 2 of the description "
+                     "matches it too"]

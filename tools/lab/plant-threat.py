@@ -319,10 +319,10 @@ def _place(stand_in, description, entry, how):
 
 
 def memory_plan(description, stem, decoys):
-    """The stand-ins for the description's process signature, and the reasons
-    that a group cannot be proven."""
+    """The stand-ins for the description's process signature, the reasons that
+    a group cannot be proven, and notes on what the plan leaves out."""
     taken = {name.lower() for name in description.fields["processNames"]}
-    stand_ins, unproven = [], []
+    stand_ins, unproven, notes = [], [], []
 
     def stand_in(name, viral):
         name = "%s-%s.exe" % (stem, name)
@@ -360,18 +360,20 @@ def memory_plan(description, stem, decoys):
             if candidate.viral and g not in matched:
                 unproven.append("group %d: the stand-in %s would not match it" % (g, candidate.name))
             elif not candidate.viral and matched:
-                print("%s: the decoy %s is left out: group %d of the description matches it too"
-                      % (stem, candidate.name, matched[0]))
+                notes.append("the decoy %s is left out: group %d of the description matches it "
+                             "too" % (candidate.name, matched[0]))
                 continue
             stand_ins.append(candidate)
         if not group["processOnly"] and description.fields["switches"]["sweepThreads"]:
-            print("%s: note: group %d is also looked for around threads' start routines; the lab "
-                  "proves it for the process as a whole only" % (stem, g))
-    return stand_ins, unproven
+            notes.append("group %d is also looked for around threads' start routines; the lab "
+                         "proves it for the process as a whole only" % g)
+    return stand_ins, unproven, notes
 
 
 def plant_memory(description, lab, stem, decoys):
-    stand_ins, unproven = memory_plan(description, stem, decoys)
+    stand_ins, unproven, notes = memory_plan(description, stem, decoys)
+    for note in notes:
+        print("%s: %s" % (stem, note))
     for reason in unproven:
         print("%s: memory signature not proven: %s" % (stem, reason))
     if unproven or not stand_ins:
@@ -411,7 +413,10 @@ def planter_report(lab):
 
 
 def check_memory(description, lab, log, untouched, stem, problems):
-    stand_ins, _ = memory_plan(description, stem, not untouched)
+    stand_ins, unproven, _ = memory_plan(description, stem, not untouched)
+    if unproven:
+        problems += ["memory signature not proven: " + reason for reason in unproven]
+        return
     if not stand_ins:
         return
     report = planter_report(lab)
@@ -471,7 +476,7 @@ def check(description, lab, log, untouched):
     check_memory(description, lab, log, untouched, lab.stem(), problems)
     if not untouched:
         expected = {name.lower() for name in description.fields["processNames"]} | {
-            s.name.lower() for s in memory_plan(description, lab.stem(), True)[0] if s.viral}
+            s.name.lower() for s in memory_plan(description, lab.stem(), False)[0]}
         for name in viral_processes(log):
             if name.lower() not in expected:
                 problems.append('the log calls the process "%s" viral' % name)

@@ -11,10 +11,14 @@
 # copies of memory_host.exe that hold the threat's memory signature, which the
 # run must end, and decoys, which it must leave running.
 set -u
-program=$(basename "$1")
-description=$2
-shift 2
 tools=$(cd "$(dirname "$0")/.." && pwd)
+resolve() { (cd "${LAB_CALLER_DIR:-.}" && realpath -m "$1"); }
+program=$(basename "$1")
+description=$(resolve "$2")
+shift 2
+others=()
+for other in "$@"; do others+=("$(resolve "$other")"); done
+set -- "${others[@]}"
 plant() { /usr/bin/python3 "$tools/lab/plant-threat.py" "$@"; }
 stem() { basename "$1" .toml; }
 folder() { echo "C:\\lab\\$(stem "$1")"; }
@@ -29,6 +33,9 @@ for other in "$@"; do
 done
 plant plant "$description" "$LAB_PREFIX" "$(folder "$description")" || exit 1
 plant memory "$description" "$LAB_PREFIX" "$(folder "$description")" --decoys || failed=1
+# A signature that cannot be planted cannot be proven by the run.
+not_proven() { echo "the lab cannot prove the memory signatures; nothing was run"; exit 1; }
+[ $failed = 0 ] || not_proven
 
 # Every stand-in is waited for by the file it writes when it is set up.
 ready=()
@@ -61,7 +68,7 @@ for file in "${ready[@]}"; do
     *memory.report) grep '^failed ' "$file" | sed 's/^failed /memory signature not proven: /' ;;
   esac
 done
-cat "${ready[@]}" /dev/null | grep -q '^failed ' && failed=1
+cat "${ready[@]}" /dev/null | grep -q '^failed ' && not_proven
 
 start=$(date +%s)
 wine "C:\\lab\\bin\\$program" /SILENT /NOSILENTREBOOT '/LOG=C:\lab\verify.log' '/EXCLUDE=C:\windows'
