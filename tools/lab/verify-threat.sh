@@ -30,6 +30,7 @@ built_for=$(sed -n 's/^REMEDEX_PROFILE:[A-Z]*=//p' "$cache")
 
 # The tool as the description now stands, and the lab; a refused description
 # stops here with the compiler's own lines.
+echo "building the tool and the lab in $build (the first time takes some minutes)"
 cmake --build "$build" -j"${JOBS:-2}" --target remedex threat_lab >"$build/verify-threat.log" 2>&1 || {
   grep -E '\.toml: |error' "$build/verify-threat.log" | head -n 20
   say "the build of $build failed (whole output: $build/verify-threat.log)."
