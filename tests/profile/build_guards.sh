@@ -15,11 +15,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 if "$cmake" -S "$source" -B "$work/misspelt" -DBUILD_TESTING=OFF \
      -DREMEDEX_PROFILE="$source/profiles/mythraet.toml" >"$work/misspelt.log" 2>&1; then
   fail "a description path that names no file was accepted"
-elif ! grep -q "REMEDEX_PROFILE names $source/profiles/mythraet.toml, which is no file" \
-       "$work/misspelt.log"; then
-  fail "the misspelt path was refused, but not in so many words:"; cat "$work/misspelt.log"
 else
-  echo "misspelt path: $(grep -A1 'REMEDEX_PROFILE names' "$work/misspelt.log" | tr -s ' ' | tr '\n' ' ')"
+  # CMake wraps its messages.
+  said=$(tr -s ' \n' '  ' <"$work/misspelt.log")
+  if [[ $said != *"REMEDEX_PROFILE names $source/profiles/mythraet.toml, which is no file"* ]]; then
+    fail "the misspelt path was refused, but not in so many words:"; cat "$work/misspelt.log"
+  else
+    echo "misspelt path: ${said#*CMake Error at }" | cut -c1-200
+  fi
 fi
 
 # An executable from the last good description, then a refused edit of it.
