@@ -28,9 +28,8 @@ if [ -f "$stamp" ] && [ -f "$exe" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
 
-rm -rf "$stamp" "$folder/source" "$folder/build"
-git clone --quiet --no-checkout "$repository" "$folder/source"
-git -C "$folder/source" checkout --quiet --detach "$commit"
+rm -rf "$stamp" "$folder/build"
+"$here/clean-clone.sh" "$repository" "$folder" "$commit" >/dev/null
 started=$SECONDS
 if ! { cmake -S "$folder/source" -B "$folder/build" -DBUILD_TESTING=OFF &&
        cmake --build "$folder/build" --target remedex -j"$jobs"; } >"$folder/build.log" 2>&1; then

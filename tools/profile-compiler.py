@@ -3,10 +3,12 @@
 
   profile-compiler.py DESCRIPTION.toml --symbol NAME --source OUT.cpp
                       --product-strings OUT.h
+  profile-compiler.py --check DESCRIPTION.toml
 
 The description is checked first (tools/threat_description.py); a refused one
 prints one line per problem, "file: field: reason", writes nothing and ends
-with status 1. Patterns reach the source only in their stored form.
+with status 1. --check only checks it. Patterns reach the source only in their
+stored form.
 
 The source defines the profile NAME, binds it as the built-in profile, and
 defines the patterns' encoding and the knowledge-base address. The product
@@ -324,12 +326,22 @@ def write(path, content):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(
+        description=__doc__.splitlines()[0],
+        usage="%(prog)s DESCRIPTION --symbol NAME --source OUT.cpp --product-strings OUT.h\n"
+              "       %(prog)s --check DESCRIPTION")
     parser.add_argument("description")
-    parser.add_argument("--symbol", required=True, help="name of the generated ThreatProfile")
-    parser.add_argument("--source", required=True, help="the C++ source to write")
-    parser.add_argument("--product-strings", required=True, help="the resource header to write")
+    parser.add_argument("--check", action="store_true",
+                        help="check the description and write nothing")
+    parser.add_argument("--symbol", help="name of the generated ThreatProfile")
+    parser.add_argument("--source", help="the C++ source to write")
+    parser.add_argument("--product-strings", help="the resource header to write")
     args = parser.parse_args(argv)
+    outputs = (args.symbol, args.source, args.product_strings)
+    if args.check and any(outputs):
+        parser.error("--check writes nothing: leave out --symbol, --source and --product-strings")
+    if not args.check and not all(outputs):
+        parser.error("give --symbol, --source and --product-strings, or --check")
     origin = os.path.basename(args.description)
     try:
         description = td.load(args.description, origin)
@@ -338,6 +350,9 @@ def main(argv):
             print(message, file=sys.stderr)
         return 1
     print("%s: %s" % (origin, description.note))
+    if args.check:
+        print("%s: no problems found; the tool can be built from it" % origin)
+        return 0
     write(args.source, profile_source(description, args.symbol, origin))
     write(args.product_strings, product_strings(description, origin))
     return 0

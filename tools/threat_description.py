@@ -23,7 +23,6 @@ FOLDER_ROOM = 516  # characters of a folder path the walk enters
 REGISTRY_NAME_ROOM = 1023  # characters of the fix engine's 1024-byte key and value buffers
 HIVE_NAME_ROOM = 256  # a user hive's name (a key name, at most 255) and its backslash
 SERVICE_NAME_ROOM = 256  # characters of a service's key or display name
-SHORTEST_FOLDER = 3  # "C:\", the shortest folder a folder reference expands to
 U32 = 0xFFFFFFFF
 
 # The longest report line around the threat name, with the longest count.
@@ -33,8 +32,22 @@ THREAT_NAME_ROOM = LINE_ROOM - len(LONGEST_REPORT_LINE)
 DEFAULT_OFFSET = 0x3C
 DEFAULT_WILDCARD = 0xEE
 
-# Folder references that dropped-file and vulnerable-file paths may begin with.
-FOLDER_REFERENCES = ("%system%\\", "%windir%\\", "%windows%\\")
+# Folder references that dropped-file and vulnerable-file paths may begin with,
+# and the longest folder each stands for in a default installation of a
+# supported Windows: the system folder is C:\WINDOWS\SYSTEM on 95/98/ME,
+# C:\WINNT\system32 on NT 4.0 and 2000 and C:\WINDOWS\SYSTEM32 on XP; the
+# Windows folder C:\WINDOWS or C:\WINNT. A Windows installed in a longer folder
+# gets the tool's "could not be checked" log line instead.
+LONGEST_DEFAULT_FOLDERS = {
+    "%system%\\": "C:\\WINDOWS\\SYSTEM32\\",
+    "%windir%\\": "C:\\WINDOWS\\",
+    "%windows%\\": "C:\\WINDOWS\\",
+}
+FOLDER_REFERENCES = tuple(LONGEST_DEFAULT_FOLDERS)
+
+# Said with every refusal that a backslash in double quotes can cause.
+SINGLE_QUOTES_HINT = ("write Windows paths in single quotes ('%Windir%\\o.reg'), where a "
+                      "backslash is just a backslash")
 
 # The switches, in the order ThreatProfile declares them.
 SWITCHES = ("handleServices", "fixRegistryDefault", "fixSharesDefault", "scanMappedDrivesDefault",
@@ -89,8 +102,9 @@ def _suggestion(word, choices):
 class Text:
     """ASCII text without zero characters, at most `room` characters long."""
 
-    def __init__(self, room=None, limit="", empty_ok=True, resource=False):
+    def __init__(self, room=None, limit="", empty_ok=True, resource=False, path=False):
         self.room, self.limit, self.empty_ok, self.resource = room, limit, empty_ok, resource
+        self.path = path
 
     def read(self, value, where, problems):
         if not isinstance(value, str):
@@ -108,6 +122,11 @@ class Text:
             problems.add(where, "holds a double quote, a backslash or a control character, which "
                                 "the version resource cannot hold")
             return INVALID
+        if self.path and any(c < " " for c in value):
+            problems.add(where, "holds a line break or another control character (in double "
+                                "quotes a backslash starts an escape such as \\n); "
+                         + SINGLE_QUOTES_HINT)
+            return INVALID
         if not value and not self.empty_ok:
             problems.add(where, "is empty")
             return INVALID
@@ -124,18 +143,29 @@ class Text:
 
 
 class ExpandedPath(Text):
-    """A path that may begin with a folder reference, measured as its shortest
-    expansion ("C:\\" for the folder)."""
+    """A path that may begin with a folder reference, measured as it expands
+    in the longest default folder of the reference."""
+
+    def __init__(self, room, limit, **options):
+        super().__init__(room, limit, path=True, **options)
+
+    @staticmethod
+    def folder(value):
+        for reference, folder in LONGEST_DEFAULT_FOLDERS.items():
+            if value.lower().startswith(reference):
+                return reference, folder
+        return None, None
 
     def length(self, value):
-        for reference in FOLDER_REFERENCES:
-            if value.lower().startswith(reference):
-                return len(value) - len(reference) + SHORTEST_FOLDER
-        return len(value)
+        reference, folder = self.folder(value)
+        return len(value) if reference is None else len(value) - len(reference) + len(folder)
 
     def too_long(self, value):
-        return "expands to at least %d characters, but %s" % (
-            self.length(value), self.limit % self.room)
+        reference, folder = self.folder(value)
+        if reference is None:
+            return super().too_long(value)
+        return "expands to %d characters in %s, the longest default folder %s stands for, but " \
+               "%s" % (self.length(value), folder, reference, self.limit % self.room)
 
 
 class Flag:
@@ -194,25 +224,46 @@ class Pattern:
 
 
 def parse_hex(value, where, problems, wildcards):
+    """The bytes of hex text, None for a "??" byte; None (with the problem
+    recorded) when the text is not that. Blanks separate groups of digits; a
+    problem names the byte, counted from 1, where it starts."""
     if not isinstance(value, str):
         problems.add(where, "must be hex digits in quotes")
         return None
-    digits = "".join(value.split())
-    if len(digits) % 2:
-        problems.add(where, "has an odd number of hex digits")
-        return None
     parsed = []
-    for at in range(0, len(digits), 2):
-        pair = digits[at:at + 2]
-        if wildcards and pair == "??":
-            parsed.append(None)
-        elif re.fullmatch(r"[0-9A-Fa-f]{2}", pair):
-            parsed.append(int(pair, 16))
-        else:
-            problems.add(where, '"%s" at byte %d is not two hex digits%s' % (
-                pair, at // 2 + 1, " or ??" if wildcards else ""))
+    for group in value.split():
+        problem = _hex_group_problem(group, len(parsed), wildcards)
+        if problem:
+            problems.add(where, problem)
             return None
+        for at in range(0, len(group), 2):
+            pair = group[at:at + 2]
+            parsed.append(None if pair == "??" else int(pair, 16))
     return parsed
+
+
+def _hex_group_problem(group, before, wildcards):
+    """Why a group of digits that follows `before` bytes is no bytes, or None."""
+    allowed = "0123456789abcdefABCDEF" + ("?" if wildcards else "")
+    either = " or ??" if wildcards else ""
+    for at, ch in enumerate(group):
+        if ch not in allowed:
+            pair_at = at - at % 2
+            return '"%s" at byte %d is not two hex digits%s' % (
+                group[pair_at:pair_at + 2], before + at // 2 + 1, either)
+    if len(group) % 2:
+        lone = re.search(r"(?<!\?)\?(?:\?\?)*(?!\?)", group) if wildcards else None
+        if lone and len(lone.group()) % 2:
+            at = lone.end() - 1
+            return '"?" at byte %d stands alone; a byte that matches any byte is written ??' % (
+                before + at // 2 + 1)
+        return '"%s" at byte %d has an odd number of hex digits (%d); write every byte as two ' \
+               "digits" % (group, before + 1, len(group))
+    for at in range(0, len(group), 2):
+        pair = group[at:at + 2]
+        if "?" in pair and pair != "??":
+            return '"%s" at byte %d is not two hex digits or ??' % (pair, before + at // 2 + 1)
+    return None
 
 
 class Listing:
@@ -305,7 +356,7 @@ def _rows(*fields, **limits):
 
 
 def _key_and_value_name():
-    return [Field("keyPath", Text(empty_ok=False)),
+    return [Field("keyPath", Text(empty_ok=False, path=True)),
             Field("valueName", Text(REGISTRY_NAME_ROOM, "the fix engine's value name buffer "
                                                         "holds at most %d"))]
 
@@ -330,7 +381,8 @@ DESCRIPTION = Table([
     ])),
     Field("encoding", Table([Field("offset", Number(0, 255)), Field("wildcard", Number(0, 255))]),
           required=False),
-    Field("logFileName", Text(PATH_ROOM, "the log path buffer holds at most %d", empty_ok=False)),
+    Field("logFileName", Text(PATH_ROOM, "the log path buffer holds at most %d", empty_ok=False,
+                              path=True)),
     Field("threatName", Text(THREAT_NAME_ROOM, "the report lines leave room for at most %d",
                              empty_ok=False)),
     Field("helpText", Text(empty_ok=False)),
@@ -340,8 +392,8 @@ DESCRIPTION = Table([
           required=False, default=list),
     Field("switches", Table([Field(name, Flag()) for name in SWITCHES])),
     Field("scanOnlyPath", Text(FOLDER_ROOM, "the walk enters folder paths of at most %d",
-                               empty_ok=False), required=False),
-    Field("noteDocument", Text(PATH_ROOM, OPEN_PATH, empty_ok=False), required=False),
+                               empty_ok=False, path=True), required=False),
+    Field("noteDocument", Text(PATH_ROOM, OPEN_PATH, empty_ok=False, path=True), required=False),
     Field("vulnerableFile", ExpandedPath(PATH_ROOM, OPEN_PATH, empty_ok=False), required=False),
     Field("vulnerableBelow", Number(), required=False, default=0),
     Field("patterns", PatternTable(), required=False, default=dict),
@@ -362,11 +414,13 @@ DESCRIPTION = Table([
         Field("ignoreCase", Flag(), required=False, default=False),
         *_key_and_value_name(),
         Field("valueType", Choice(VALUE_TYPES)),
-        Field("matchData", HexBytes()),
-        Field("newData", HexBytes())), required=False, default=list),
+        Field("matchData", HexBytes(), required=False),
+        Field("matchText", Text(), required=False),
+        Field("newData", HexBytes(), required=False),
+        Field("newText", Text(), required=False)), required=False, default=list),
     Field("registryRoots", _rows(
         Field("root", Choice(ROOT_KEYS)),
-        Field("prefix", Text(empty_ok=False)),
+        Field("prefix", Text(empty_ok=False, path=True)),
         least=1, few="the table has no rows, so no key path could be fixed"),
         required=False, default=lambda: [dict(row) for row in DEFAULT_ROOTS]),
     Field("serviceFixes", _rows(
@@ -419,7 +473,11 @@ def load(path, filename=None):
         with open(path, "rb") as source:
             data = tomllib.load(source)
     except tomllib.TOMLDecodeError as error:
-        raise DescriptionError(["%s: %s" % (filename, error)])
+        message = "%s: %s" % (filename, error)
+        # A backslash in double quotes starts an escape: "%Windir%\o.reg".
+        if str(error).startswith(("Unescaped '\\'", "Invalid hex value")):
+            message += "; " + SINGLE_QUOTES_HINT
+        raise DescriptionError([message])
     except OSError as error:
         raise DescriptionError(["%s: %s" % (filename, error.strerror)])
     return check(data, filename)
@@ -433,6 +491,7 @@ def check(data, filename):
         raise DescriptionError(problems.messages)
     uses = _check_signatures(fields, problems)
     _check_registry(fields, problems)
+    _data_fix_bytes(fields, problems)
     _check_services(fields, problems)
     _check_dependencies(fields, problems)
     if problems.messages:
@@ -560,6 +619,33 @@ def _check_registry(fields, problems):
                 problems.add(where, "names a sub-key of %d characters, but with a user hive's name "
                                     "in front the fix engine's buffer holds at most %d"
                              % (len(sub_key), per_user_room))
+
+
+STRING_TYPES = ("REG_SZ", "REG_EXPAND_SZ")
+
+
+def _data_fix_bytes(fields, problems):
+    """Gives every data fix its matchData and newData as bytes, from the hex or
+    from the text. A string value is stored with its terminating zero, so a new
+    text is written with it, and so is a text to be compared whole (equals,
+    differs); a text to be looked for inside the data (contains, lacks) is
+    compared without it."""
+    for r, fix in enumerate(fields["registryDataFixes"], 1):
+        where = "registryDataFixes[%d]" % r
+        for part in ("match", "new"):
+            data, text = fix.pop(part + "Data"), fix.pop(part + "Text")
+            if data is not None and text is not None:
+                problems.add(where, "gives both %sData and %sText; give one" % (part, part))
+            elif data is None and text is None:
+                problems.add(where + "." + part + "Data", "is missing; give the bytes in hex, or "
+                             "%sText for a %s value" % (part, " or ".join(STRING_TYPES)))
+            elif text is not None and fix["valueType"] not in STRING_TYPES:
+                problems.add(where + "." + part + "Text", "is a text, but a %s value is not one; "
+                             "give %sData in hex" % (fix["valueType"], part))
+            elif text is not None:
+                whole = part == "new" or fix["mode"] in ("equals", "differs")
+                data = text.encode("ascii") + (b"\0" if whole else b"")
+            fix[part + "Data"] = data
 
 
 def _check_services(fields, problems):

@@ -61,6 +61,15 @@ void removeDroppedFiles() {
     for (const char* const* entry = profile().droppedFiles; entry && *entry; ++entry) {
         char path[264];
         expandFolderPrefix(*entry, path);
+        // A path that cannot be formed, or is too long for the file calls, would
+        // hide a file left on the machine if it were passed over in silence.
+        if (path[0] == '\0' || std::strlen(path) >= MAX_PATH) {
+            logMessage(
+                "The file \"%s\" could not be checked: its full path is longer than 259 "
+                "characters.",
+                *entry);
+            continue;
+        }
         WIN32_FIND_DATAA found;
         UniqueFind search(FindFirstFileA(path, &found));
         if (!search) continue;

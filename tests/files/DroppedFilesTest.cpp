@@ -104,6 +104,32 @@ TEST_F(DroppedFilesInWindows, NoDroppedFileMeansNoLineAndNoTally) {
     EXPECT_EQ(0u, runCounters.filesPendingReboot + runCounters.filesUndeletable);
 }
 
+TEST_F(DroppedFilesInWindows, APathTooLongToFormIsLoggedAndTheOthersStillRemoved) {
+    // Under the lab's C:\windows\system32 the first name fits the expansion's
+    // 260 characters but not the file calls' 259; the second does not fit at all.
+    const std::string system = systemFolder() + "\\";
+    const std::string fitsOnlyTheBuffer = "%system%\\" + std::string(260 - system.size(), 'f');
+    const std::string tooLong = "%system%\\" + std::string(261 - system.size(), 'g');
+    const std::string written = "%Windir%\\o.reg";
+    const char* dropped[] = {fitsOnlyTheBuffer.c_str(), tooLong.c_str(), written.c_str(), nullptr};
+    ScopedProfile profile;
+    profile->droppedFiles = dropped;
+    ASSERT_TRUE(writeFile(path("o.reg"), "REGEDIT4"));
+    RunCounters before = runCounters;
+    LogCapture capture;
+    removeDroppedFiles();
+    const std::vector<std::string> expected = {
+        "The file \"" + fitsOnlyTheBuffer +
+            "\" could not be checked: its full path is longer than 259 characters.",
+        "The file \"" + tooLong +
+            "\" could not be checked: its full path is longer than 259 characters.",
+        "The file \"" + path("o.reg") + "\" is infected. The file has been deleted.",
+    };
+    EXPECT_EQ(expected, capture.lines());
+    EXPECT_EQ(before.filesDeleted + 1, runCounters.filesDeleted);
+    EXPECT_EQ(before.filesUndeletable, runCounters.filesUndeletable);
+}
+
 TEST_F(DroppedFilesInWindows, AFileInUseIsScheduled) {
     ASSERT_TRUE(writeFile(path("o2.reg"), "REGEDIT4"));
     LogCapture capture;

@@ -79,6 +79,15 @@ def rows_or_empty_row(rows, empty):
     return rows or [empty]
 
 
+def data_fix_bytes(row, part):
+    """A data fix's bytes as written: hex, or a text, which keeps its
+    terminating zero unless it is looked for inside the data."""
+    if part + "Data" in row:
+        return plain(row[part + "Data"])
+    whole = part == "new" or row["mode"] in ("equals", "differs")
+    return (row[part + "Text"].encode("ascii") + (b"\0" if whole else b"")).hex().upper()
+
+
 @pytest.mark.parametrize("name", DESCRIPTIONS)
 def test_description_round_trips_through_the_compiled_profile(name, tmp_path):
     path = os.path.join(PROFILES, name)
@@ -121,7 +130,7 @@ def test_description_round_trips_through_the_compiled_profile(name, tmp_path):
         "mode": td.DATA_FIX_MODES[r["mode"]] | (0x100 if r.get("ignoreCase") else 0),
         "keyPath": r["keyPath"], "valueName": r["valueName"],
         "valueType": td.VALUE_TYPES[r["valueType"]],
-        "matchData": plain(r["matchData"]), "newData": plain(r["newData"]),
+        "matchData": data_fix_bytes(r, "match"), "newData": data_fix_bytes(r, "new"),
     } for r in d.get("registryDataFixes", [])], {
         "mode": 0, "keyPath": None, "valueName": None, "valueType": 0, "matchData": "",
         "newData": ""})
@@ -285,10 +294,29 @@ REFUSALS = [
      lambda d: set_(d, threatName="x" * 1977),
      "t.toml: threatName: is 1977 characters long, but the report lines leave room for at most "
      "1976"),
-    ("dropped file that cannot fit once its folder is put in",
-     lambda d: set_(d, droppedFiles=["%windows%\\" + "x" * 257]),
-     "t.toml: droppedFiles[1]: expands to at least 260 characters, but a path the tool can "
-     "delete holds at most 259"),
+    ("dropped file that cannot fit in the default Windows folder",
+     lambda d: set_(d, droppedFiles=["%windows%\\" + "x" * 249]),
+     "t.toml: droppedFiles[1]: expands to 260 characters in C:\\WINDOWS\\, the longest default "
+     "folder %windows%\\ stands for, but a path the tool can delete holds at most 259"),
+    # 254 characters as written, 248 under C:\, 265 under C:\WINDOWS\SYSTEM32.
+    ("dropped file that cannot fit in the default system folder",
+     lambda d: set_(d, droppedFiles=["%System%\\" + "x" * 245]),
+     "t.toml: droppedFiles[1]: expands to 265 characters in C:\\WINDOWS\\SYSTEM32\\, the longest "
+     "default folder %system%\\ stands for, but a path the tool can delete holds at most 259"),
+    ("vulnerable file that cannot fit in the default system folder",
+     lambda d: set_(d, vulnerableFile="%system%\\" + "x" * 240, vulnerableBelow=1),
+     "t.toml: vulnerableFile: expands to 260 characters in C:\\WINDOWS\\SYSTEM32\\, the longest "
+     "default folder %system%\\ stands for, but a path the tool can open holds at most 259"),
+    ("path holding a line break that a backslash in double quotes made",
+     lambda d: set_(d, droppedFiles=["%Windir%\new.reg"]),
+     "t.toml: droppedFiles[1]: holds a line break or another control character (in double "
+     "quotes a backslash starts an escape such as \\n); write Windows paths in single quotes "
+     "('%Windir%\\o.reg'), where a backslash is just a backslash"),
+    ("key path holding a tab that a backslash in double quotes made",
+     lambda d: set_(d["dnsValueFixes"][0], keyPath="HKLM\\SOFTWARE\test"),
+     "t.toml: dnsValueFixes[1].keyPath: holds a line break or another control character (in "
+     "double quotes a backslash starts an escape such as \\n); write Windows paths in single "
+     "quotes ('%Windir%\\o.reg'), where a backslash is just a backslash"),
     ("value name longer than the fix engine's buffer",
      lambda d: set_(d["dnsValueFixes"][0], valueName="v" * 1024),
      "t.toml: dnsValueFixes[1].valueName: is 1024 characters long, but the fix engine's value "
@@ -327,6 +355,25 @@ REFUSALS = [
     ("pattern with a byte that is not hex",
      lambda d: set_(d["patterns"], body="11 2G 33 44"),
      't.toml: patterns.body: "2G" at byte 2 is not two hex digits or ??'),
+    ("hex with a digit left over between blanks",
+     lambda d: set_(d["patterns"], body="11 22 3 44"),
+     't.toml: patterns.body: "3" at byte 3 has an odd number of hex digits (1); write every '
+     "byte as two digits"),
+    ("hex run with a digit left over",
+     lambda d: set_(d["patterns"], body="1122334"),
+     't.toml: patterns.body: "1122334" at byte 1 has an odd number of hex digits (7); write '
+     "every byte as two digits"),
+    ("lone question mark in a pattern",
+     lambda d: set_(d["patterns"], body="11 ? 33 44"),
+     't.toml: patterns.body: "?" at byte 2 stands alone; a byte that matches any byte is '
+     "written ??"),
+    ("lone question mark after a wildcard",
+     lambda d: set_(d["patterns"], body="11 ??? 33"),
+     't.toml: patterns.body: "?" at byte 3 stands alone; a byte that matches any byte is '
+     "written ??"),
+    ("question mark in plain bytes",
+     lambda d: set_(d["fileRepairs"][0], replacement="20 ?"),
+     't.toml: fileRepairs[1].replacement: "?" at byte 2 is not two hex digits'),
     ("wildcard in replacement bytes",
      lambda d: set_(d["fileRepairs"][0], replacement="20 ??"),
      't.toml: fileRepairs[1].replacement: "??" at byte 2 is not two hex digits'),
@@ -353,6 +400,18 @@ REFUSALS = [
          "mode": ["contains"], "keyPath": "HKLM\\SOFTWARE\\Test", "valueName": "v",
          "valueType": "REG_SZ", "matchData": "41", "newData": "42"}]),
      "t.toml: registryDataFixes[1].mode: must be one of contains, equals, lacks, differs"),
+    ("data fix with both hex and text",
+     lambda d: set_(d, registryDataFixes=[data_fix(matchData="41", matchText="A")]),
+     "t.toml: registryDataFixes[1]: gives both matchData and matchText; give one"),
+    ("data fix with no new data",
+     lambda d: set_(d, registryDataFixes=[data_fix(newText=None)]),
+     "t.toml: registryDataFixes[1].newData: is missing; give the bytes in hex, or newText for a "
+     "REG_SZ or REG_EXPAND_SZ value"),
+    ("data fix with a text for binary data",
+     lambda d: set_(d, registryDataFixes=[data_fix(valueType="REG_BINARY", newText=None,
+                                                    newData="01")]),
+     "t.toml: registryDataFixes[1].matchText: is a text, but a REG_BINARY value is not one; "
+     "give matchData in hex"),
     ("pattern of wildcards only",
      lambda d: set_(d["patterns"], body="?? ?? ?? ??"),
      "t.toml: patterns.body: has no byte but ??, so it would match anything"),
@@ -368,6 +427,45 @@ REFUSALS = [
 @pytest.mark.parametrize("what, change, expected", REFUSALS, ids=[r[0] for r in REFUSALS])
 def test_refusal(what, change, expected):
     assert refusals(described(change)) == [expected]
+
+
+# ---- data fixes written as text -------------------------------------------
+
+def data_fix(**fields):
+    row = {"mode": "equals", "keyPath": "HKLM\\SOFTWARE\\Test", "valueName": "Shell",
+           "valueType": "REG_SZ", "matchText": "hook.exe", "newText": "Explorer.exe"}
+    row.update(fields)
+    return {key: value for key, value in row.items() if value is not None}
+
+
+# (mode, value type, the text to match, the bytes compared with the data)
+TEXT_MATCHES = [
+    ("equals", "REG_SZ", "hook.exe", b"hook.exe\0"),
+    ("differs", "REG_EXPAND_SZ", "%SystemRoot%\\x", b"%SystemRoot%\\x\0"),
+    ("contains", "REG_SZ", "hook", b"hook"),
+    ("lacks", "REG_SZ", "Explorer", b"Explorer"),
+    ("equals", "REG_SZ", "", b"\0"),
+]
+
+
+@pytest.mark.parametrize("mode, value_type, text, compared", TEXT_MATCHES,
+                         ids=["%s %s" % (row[0], row[1]) for row in TEXT_MATCHES])
+def test_a_text_is_compared_with_its_zero_only_when_the_whole_data_is(mode, value_type, text,
+                                                                        compared):
+    fix = td.check(described(lambda d: set_(d, registryDataFixes=[data_fix(
+        mode=mode, valueType=value_type, matchText=text)])), "t.toml").fields[
+        "registryDataFixes"][0]
+    assert fix["matchData"] == compared
+    assert fix["newData"] == b"Explorer.exe\0"
+
+
+def test_text_and_hex_compile_to_the_same_data_fix():
+    def compiled(row):
+        description = td.check(described(lambda d: set_(d, registryDataFixes=[row])), "t.toml")
+        return compiler.profile_source(description, "p", "t.toml")
+    assert compiled(data_fix()) == compiled(data_fix(
+        matchText=None, newText=None, matchData="68 6F 6F 6B 2E 65 78 65 00",
+        newData="45 78 70 6C 6F 72 65 72 2E 65 78 65 00"))
 
 
 # ---- the encoding ---------------------------------------------------------
@@ -431,6 +529,41 @@ def test_a_refused_description_writes_nothing_and_fails(tmp_path, capsys):
         'broken.toml: switches.sweepThread: unknown field (did you mean "sweepThreads"?)',
         "broken.toml: switches.sweepThreads: is missing"]
     assert not source.exists() and not strings.exists()
+
+
+def test_the_check_mode_checks_and_writes_nothing(tmp_path, capsys):
+    assert compiler.main(["--check", os.path.join(PROFILES, "ostrivane.toml")]) == 0
+    assert capsys.readouterr().out.splitlines()[-1] == \
+        "ostrivane.toml: no problems found; the tool can be built from it"
+    broken = tmp_path / "broken.toml"
+    broken.write_text(open(os.path.join(PROFILES, "drevok.toml")).read().replace(
+        "windowLength = 512 }", "windowLength = 5120 }", 1))
+    assert compiler.main(["--check", str(broken)]) == 1
+    assert capsys.readouterr().err.splitlines() == [
+        "broken.toml: processSignature.groups[1].entries[1].windowLength: is 5120 bytes, but the "
+        "sweep reads at most 4096 bytes of a process at a time"]
+    assert os.listdir(tmp_path) == ["broken.toml"]
+
+
+def test_the_check_mode_is_a_command_of_its_own(tmp_path):
+    script = os.path.join(TOOLS, "profile-compiler.py")
+    good = subprocess.run([script, "--check", os.path.join(PROFILES, "drevok.toml")],
+                          capture_output=True, text=True)
+    assert good.returncode == 0, good.stderr
+    mixed = subprocess.run([script, "--check", os.path.join(PROFILES, "drevok.toml"), "--source",
+                            str(tmp_path / "p.cpp")], capture_output=True, text=True)
+    assert mixed.returncode == 2 and "--check writes nothing" in mixed.stderr
+    assert not (tmp_path / "p.cpp").exists()
+
+
+def test_a_windows_path_in_double_quotes_gets_the_hint(tmp_path):
+    broken = tmp_path / "broken.toml"
+    broken.write_text('threatName = "Trojan.Test"\ndroppedFiles = ["%Windir%\\o.reg"]\n')
+    with pytest.raises(td.DescriptionError) as refused:
+        td.load(str(broken), "broken.toml")
+    assert refused.value.messages == [
+        "broken.toml: Unescaped '\\' in a string (at line 2, column 28); write Windows paths in "
+        "single quotes ('%Windir%\\o.reg'), where a backslash is just a backslash"]
 
 
 def test_a_syntax_error_names_the_file_and_line(tmp_path):

@@ -109,6 +109,10 @@ LINES = [
          r'The viral file "(.*)" could not be deleted\. You should manually delete this file\.',
          _FOUND),
     Line("not_scanned", r'The file "(.*)" could not be scanned\.', tally="files_not_scanned"),
+    # A dropped file whose full path the tool could not form, so it was not checked.
+    Line("not_scanned",
+         r'The file "(.*)" could not be checked: its full path is longer than 259 characters\.',
+         tally="files_not_scanned"),
     Line("not_scanned", r'The folder "(.*)" was not scanned\.', tally="folders_not_scanned"),
     Line("not_scanned", r'The folder/file "(.*)" in the folder ".*" was not scanned\.',
          tally="folders_not_scanned"),

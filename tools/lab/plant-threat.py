@@ -5,6 +5,7 @@ afterwards what a removal run did with it.
   plant-threat.py plant DESCRIPTION PREFIX FOLDER
   plant-threat.py check DESCRIPTION PREFIX FOLDER LOG
   plant-threat.py untouched DESCRIPTION PREFIX FOLDER LOG
+  plant-threat.py memory DESCRIPTION PREFIX FOLDER [--decoys]
   plant-threat.py dropped-file DESCRIPTION
   plant-threat.py process-names DESCRIPTION
 
@@ -16,19 +17,32 @@ byte of the last pattern changed. Every repair record gets an infected file to
 repair, every dropped file is written, and the registry values that the fix
 tables repair are set, through regedit (so Wine must be on the path).
 
-"check" verifies the run's log and the files after a run of the tool built for
-the description; "untouched" verifies that a run of a tool built for another
-threat left all of it alone; each writes what differs and ends with status 1
-when something does. "dropped-file" prints the first dropped file's Windows path
-(nothing when there is none), "process-names" the process names, one a line.
+"memory" plans the stand-ins for the description's memory signature: for every
+process signature group a process that holds all its patterns at the first place
+of their windows and one that holds them at the last place, and with --decoys,
+for every entry, three processes that must survive: the pattern starting one
+byte before its window, ending one byte past it, and with one byte changed. It
+copies memory_host.exe from C:\\lab\\bin into FOLDER under each stand-in's name
+and writes FOLDER\\memory.plan for memory_planter.exe, which starts them and
+writes the bytes into their memory; it prints "memory signature not proven: ..."
+and ends with status 1 when a group cannot be planted.
+
+"check" verifies the run's log, the files and the memory stand-ins after a run
+of the tool built for the description; "untouched" verifies that a run of a tool
+built for another threat left all of it alone; each writes what differs and ends
+with status 1 when something does. "dropped-file" prints the first dropped
+file's Windows path (nothing when there is none), "process-names" the process
+names, one a line.
 
 The infection is built from the description's plain patterns; wildcard bytes
 are planted as WILDCARD_BYTE, and decoys assume that no other group of the
 description looks for a group's patterns where they are planted.
 """
 import os
+import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import threat_description  # noqa: E402
@@ -49,6 +63,9 @@ class Lab:
         drive, rest = windows_path.split(":", 1)
         assert drive.upper() == "C", windows_path
         return os.path.join(self.prefix, "drive_c", *[p for p in rest.split("\\") if p])
+
+    def stem(self):
+        return self.folder.rstrip("\\").rsplit("\\", 1)[-1]
 
     def in_folder(self, name):
         return self.folder.rstrip("\\") + "\\" + name
@@ -201,6 +218,237 @@ def expected_registry_lines(description):
     return expected
 
 
+# ---- the memory signature --------------------------------------------------
+
+HOST_PROGRAM = "memory_host.exe"
+HOST_BASE = 0x00400000  # memory_host.exe's image base; it has no relocations
+MODULE_RELATIVE_FROM = 0xFF000001  # from here on (and 0) an address counts from the module
+PLAN, REPORT = "memory.plan", "memory.report"
+
+
+class Window:
+    """Where an entry's window lies in a stand-in: at an absolute address, or at
+    the main module's base plus an offset."""
+
+    def __init__(self, address):
+        self.relative = address == 0 or address >= MODULE_RELATIVE_FROM
+        self.start = (-address) % 2**32 if self.relative else address
+
+    def absolute(self, at):
+        """The address the model uses for `at` bytes from the window's start."""
+        return (HOST_BASE if self.relative else 0) + self.start + at
+
+    def plan_line(self, at, data):
+        kind = "module" if self.relative else "absolute"
+        where = self.start + at
+        return "%s %s0x%X %s" % (kind, "-" if where < 0 else "", abs(where), data.hex().upper())
+
+
+class StandIn:
+    """One process of the plan: its name, what it holds, and whether the tool
+    must end it."""
+
+    def __init__(self, name, viral):
+        self.name, self.viral = name, viral
+        self.spans = []  # (Window, offset from the window's start, bytes)
+
+    def hold(self, window, at, data):
+        self.spans.append((window, at, bytes(data)))
+
+    def memory(self):
+        """Address to byte, as the model sees the stand-in; None on overlap."""
+        held = {}
+        for window, at, data in self.spans:
+            for i, byte in enumerate(data):
+                if window.absolute(at + i) in held:
+                    return None
+                held[window.absolute(at + i)] = byte
+        return held
+
+
+def _matches(pattern, window_bytes):
+    """The sweep's test of one window: compared in place when the pattern is
+    as long as the window, searched for when it is shorter."""
+    n = len(pattern)
+    if n > len(window_bytes) or None in window_bytes:
+        return False
+
+    def same(at):
+        return all(p is None or p == window_bytes[at + i] for i, p in enumerate(pattern))
+    if n == len(window_bytes):
+        return same(0)
+    # The first byte is the search's literal anchor (never a wildcard: the
+    # description check refuses that).
+    return any(window_bytes[at] == pattern[0] and same(at)
+               for at in range(len(window_bytes) - n + 1))
+
+
+def _group_matches(description, group, memory):
+    for entry in group["entries"]:
+        window = Window(entry["address"])
+        window_bytes = [memory.get(window.absolute(i)) for i in range(entry["windowLength"])]
+        if not _matches(description.patterns[entry["pattern"]], window_bytes):
+            return False
+    return True
+
+
+def _changed(pattern):
+    """The plain pattern with its last literal byte changed."""
+    last = max(i for i, b in enumerate(pattern) if b is not None)
+    return plain(pattern[:last]) + bytes([pattern[last] ^ 0x01]) + plain(pattern[last + 1:])
+
+
+def _place(stand_in, description, entry, how):
+    """Puts an entry's pattern into its zero-filled window: at the first or the
+    last place, one byte before or past the window, or changed."""
+    window = Window(entry["address"])
+    pattern = description.patterns[entry["pattern"]]
+    size, n = entry["windowLength"], len(pattern)
+    at, span_from, span_to, data = 0, 0, size, plain(pattern)
+    if how == "last":
+        at = size - n
+    elif how == "before":
+        at = span_from = -1
+    elif how == "after":
+        at, span_to = size - n + 1, size + 1
+    elif how == "changed":
+        data = _changed(pattern)
+    content = bytearray(span_to - span_from)
+    content[at - span_from:at - span_from + n] = data
+    stand_in.hold(window, span_from, content)
+
+
+def memory_plan(description, stem, decoys):
+    """The stand-ins for the description's process signature, the reasons that
+    a group cannot be proven, and notes on what the plan leaves out."""
+    taken = {name.lower() for name in description.fields["processNames"]}
+    stand_ins, unproven, notes = [], [], []
+
+    def stand_in(name, viral):
+        name = "%s-%s.exe" % (stem, name)
+        while name.lower() in taken:
+            name = "x" + name
+        taken.add(name.lower())
+        return StandIn(name, viral)
+
+    groups = description.fields["processSignature"]["groups"]
+    for g, group in enumerate(groups, 1):
+        planned = []
+        hows = ["first"]
+        if any(e["windowLength"] > len(description.patterns[e["pattern"]])
+               for e in group["entries"]):
+            hows.append("last")
+        for how in hows:
+            viral = stand_in("g%d-%s" % (g, how), True)
+            for entry in group["entries"]:
+                _place(viral, description, entry, how)
+            planned.append(viral)
+        for e, off_entry in enumerate(group["entries"] if decoys else [], 1):
+            for how in ("before", "after", "changed"):
+                decoy = stand_in("g%de%d-%s" % (g, e, how), False)
+                for entry in group["entries"]:
+                    _place(decoy, description, entry, how if entry is off_entry else "first")
+                planned.append(decoy)
+        for candidate in planned:
+            memory = candidate.memory()
+            if memory is None:
+                unproven.append("group %d: its entries' windows overlap, so one stand-in cannot "
+                                "hold all its patterns" % g)
+                break
+            matched = [h for h, other in enumerate(groups, 1)
+                       if _group_matches(description, other, memory)]
+            if candidate.viral and g not in matched:
+                unproven.append("group %d: the stand-in %s would not match it" % (g, candidate.name))
+            elif not candidate.viral and matched:
+                notes.append("the decoy %s is left out: group %d of the description matches it "
+                             "too" % (candidate.name, matched[0]))
+                continue
+            stand_ins.append(candidate)
+        if not group["processOnly"] and description.fields["switches"]["sweepThreads"]:
+            notes.append("group %d is also looked for around threads' start routines; the lab "
+                         "proves it for the process as a whole only" % g)
+    return stand_ins, unproven, notes
+
+
+def plant_memory(description, lab, stem, decoys):
+    stand_ins, unproven, notes = memory_plan(description, stem, decoys)
+    for note in notes:
+        print("%s: %s" % (stem, note))
+    for reason in unproven:
+        print("%s: memory signature not proven: %s" % (stem, reason))
+    if unproven or not stand_ins:
+        return 1 if unproven else 0
+    host = lab.linux("C:\\lab\\bin\\" + HOST_PROGRAM)
+    if not os.path.exists(host):
+        print("%s: memory signature not proven: %s is not in C:\\lab\\bin (it is built with "
+              "the tests)" % (stem, HOST_PROGRAM))
+        return 1
+    lines = []
+    for stand_in in stand_ins:
+        path = lab.in_folder(stand_in.name)
+        shutil.copyfile(host, lab.linux(path))
+        lines.append("host " + path)
+        lines += [window.plan_line(at, data) for window, at, data in stand_in.spans]
+    with open(lab.linux(lab.in_folder(PLAN)), "w", newline="\r\n") as out:
+        out.write("\n".join(lines) + "\n")
+    return 0
+
+
+def planter_report(lab):
+    """What memory_planter.exe reported: name to "placed", "ended" or the
+    reason it failed; None before it wrote its report."""
+    path = lab.linux(lab.in_folder(REPORT))
+    if not os.path.exists(path):
+        return None
+    report = {}
+    with open(path, "rb") as source:
+        for line in source.read().decode("latin-1").splitlines():
+            kind, _, rest = line.partition(" ")
+            if kind == "failed":
+                name, _, reason = rest.partition(": ")
+                report[name] = reason
+            elif kind in ("placed", "ended"):
+                report[rest] = kind
+    return report
+
+
+def check_memory(description, lab, log, untouched, stem, problems):
+    stand_ins, unproven, _ = memory_plan(description, stem, not untouched)
+    if unproven:
+        problems += ["memory signature not proven: " + reason for reason in unproven]
+        return
+    if not stand_ins:
+        return
+    report = planter_report(lab)
+    # An ended process takes a moment to be seen ended.
+    for _ in range(600):
+        if report is None or all(report.get(s.name) != "placed"
+                                 for s in stand_ins if s.viral and not untouched):
+            break
+        time.sleep(0.1)
+        report = planter_report(lab)
+    if report is None:
+        problems.append("memory signature not proven: memory_planter.exe wrote no report")
+        return
+    for stand_in in stand_ins:
+        state = report.get(stand_in.name)
+        line = 'The process "%s" is viral. It has been terminated.' % stand_in.name
+        named = [entry for entry in log if '"%s"' % stand_in.name.lower() in entry.lower()]
+        if state not in ("placed", "ended"):
+            problems.append("memory signature not proven: %s: %s" % (
+                stand_in.name, state or "the planter does not mention it"))
+        elif stand_in.viral and not untouched:
+            if line not in log:
+                problems.append("the log lacks: %s" % line)
+            if state != "ended":
+                problems.append("the stand-in %s still runs" % stand_in.name)
+        else:
+            if named:
+                problems.append("the log names %s: %s" % (stand_in.name, named[0]))
+            if state == "ended":
+                problems.append("the stand-in %s was ended" % stand_in.name)
+
+
 def contains_lines(log, lines):
     return any(log[i:i + len(lines)] == lines for i in range(len(log)))
 
@@ -218,8 +466,20 @@ def current(lab, path):
         return source.read()
 
 
+def viral_processes(log):
+    return [line.split('"')[1] for line in log
+            if line.startswith('The process "') and '" is viral.' in line]
+
+
 def check(description, lab, log, untouched):
     problems = []
+    check_memory(description, lab, log, untouched, lab.stem(), problems)
+    if not untouched:
+        expected = {name.lower() for name in description.fields["processNames"]} | {
+            s.name.lower() for s in memory_plan(description, lab.stem(), False)[0]}
+        for name in viral_processes(log):
+            if name.lower() not in expected:
+                problems.append('the log calls the process "%s" viral' % name)
     deleted = repaired = 0
     for path, content, fate, after in planted_files(description, lab):
         now = current(lab, path)
@@ -256,8 +516,10 @@ def check(description, lab, log, untouched):
 
 
 def main(argv):
-    commands = {"plant": 4, "check": 5, "untouched": 5, "dropped-file": 2, "process-names": 2}
-    if not argv or len(argv) != commands.get(argv[0]):
+    commands = {"plant": [4], "memory": [4, 5], "check": [5], "untouched": [5],
+                "dropped-file": [2], "process-names": [2]}
+    if not argv or len(argv) not in commands.get(argv[0], []) or (
+            len(argv) == 5 and argv[0] == "memory" and argv[4] != "--decoys"):
         sys.exit(__doc__)
     description = threat_description.load(argv[1])
     if argv[0] == "dropped-file":
@@ -270,6 +532,8 @@ def main(argv):
     if argv[0] == "plant":
         plant(description, lab)
         return 0
+    if argv[0] == "memory":
+        return plant_memory(description, lab, lab.stem(), len(argv) == 5)
     problems = check(description, lab, read_log(argv[4]), argv[0] == "untouched")
     for problem in problems:
         print("%s: %s" % (os.path.basename(argv[1]), problem))

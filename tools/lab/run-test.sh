@@ -5,7 +5,9 @@
 #   --version V      Windows version the prefix reports (win95 ... win2003)
 #   --xvfb           draw on a private X server instead of the null driver
 #   --script FILE    run a shell script instead of PROGRAM directly; it gets
-#                    WINEPREFIX, LAB_PREFIX and LAB_BIN (the unix folder of C:\lab\bin)
+#                    WINEPREFIX, LAB_PREFIX, LAB_BIN (the unix folder of C:\lab\bin)
+#                    and LAB_CALLER_DIR (the folder run-test.sh was started in,
+#                    against which the script resolves relative paths)
 #   --artifacts DIR  empty DIR first, and afterwards copy into it what the run
 #                    left in C:\lab\artifacts
 # Environment: LAB_TEMPLATE (template prefix), LAB_PROGRAMS (folders whose
@@ -19,12 +21,13 @@ while [ $# -gt 0 ]; do
   case $1 in
     --version) version=$2; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
-    --script) script=$2; shift 2 ;;
+    --script) script=$(realpath -m "$2"); shift 2 ;;
     --artifacts) artifacts=$(realpath -m "$2"); shift 2 ;;
     *) break ;;
   esac
 done
-program=$1; shift
+# Paths are resolved here: the run happens inside the prefix's C:\lab.
+program=$(realpath -m "$1"); shift
 
 : "${LAB_TEMPLATE:?LAB_TEMPLATE must name the template prefix}"
 work=$(mktemp -d /tmp/remedex-lab.XXXXXX)
@@ -61,6 +64,7 @@ IFS=: read -r -a folders <<< "${LAB_PROGRAMS:-$(dirname "$program")}"
 lab_copy_programs "$prefix" "${folders[@]}" "$(dirname "$program")"
 
 export WINEPREFIX="$prefix" WINEDEBUG=${WINEDEBUG:--all} LAB_PREFIX="$prefix" LAB_BIN="$prefix/drive_c/lab/bin"
+export LAB_CALLER_DIR=$PWD
 cd "$prefix/drive_c/lab"
 if [ -n "$script" ]; then
   bash "$script" "$program" "$@"

@@ -1,69 +1,44 @@
 #!/usr/bin/env bash
-# Runs the tool built for a threat over that threat's planted infection in a lab
-# prefix, and checks that it removed the infection and left the infections of
-# other threats alone. Meant for tools/lab/run-test.sh --script, which starts it
-# in a fresh prefix with PROGRAM.exe in C:\lab\bin:
-#   run-test.sh --script verify-threat.sh PROGRAM.exe DESCRIPTION [OTHER_DESCRIPTION...]
-# A threat with process names needs file_holder.exe (the test build's
-# tests/bin) in C:\lab\bin too: a copy of it runs under each name, holding the
-# first dropped file open, and must be ended by the run before files are removed.
-set -u
-program=$(basename "$1")
+# Proves a build of the tool for a threat in a fresh Wine lab prefix: builds
+# what the lab needs in the build folder (the tool, the template prefix and the
+# stand-in programs), then runs verify-threat-in-lab.sh over the threat's
+# planted infection next to the infections of the other threats named.
+#   verify-threat.sh BUILD-FOLDER DESCRIPTION [OTHER_DESCRIPTION...]
+# BUILD-FOLDER is configured for DESCRIPTION (cmake -DREMEDEX_PROFILE=...) with
+# the tests on (the default), since the stand-ins are test programs.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+say() { echo "verify-threat.sh: $*" >&2; exit 1; }
+
+[ $# -ge 2 ] || say "usage: verify-threat.sh BUILD-FOLDER DESCRIPTION [OTHER_DESCRIPTION...]"
+build=$1
 description=$2
 shift 2
-tools=$(cd "$(dirname "$0")/.." && pwd)
-plant() { /usr/bin/python3 "$tools/lab/plant-threat.py" "$@"; }
-stem() { basename "$1" .toml; }
+for file in "$description" "$@"; do
+  [ -f "$file" ] || say "the description $file does not exist."
+done
+command -v wine >/dev/null && command -v cmake >/dev/null ||
+  say "Wine or CMake is missing: install the toolchain and the lab first (make deps, as root)."
+cache="$build/CMakeCache.txt"
+[ -f "$cache" ] ||
+  say "$build is not a configured build folder: configure it first (cmake -S . -B $build -DREMEDEX_PROFILE=\$PWD/$description)."
+grep -q '^BUILD_TESTING:BOOL=ON$' "$cache" ||
+  say "$build was configured with BUILD_TESTING=OFF, but the lab's stand-in programs are built with the tests: configure it again with -DBUILD_TESTING=ON."
+built_for=$(sed -n 's/^REMEDEX_PROFILE:[A-Z]*=//p' "$cache")
+[ "$(realpath -m "$built_for")" = "$(realpath -m "$description")" ] ||
+  say "$build is built for $built_for, not $description: configure it with -DREMEDEX_PROFILE=$(realpath -m "$description")."
 
-# The walk covers all of C:, so no link may lead out of the lab.
-find "$LAB_PREFIX/drive_c" -type l | while read -r link; do rm -f "$link"; mkdir -p "$link"; done
-for other in "$@"; do
-  plant plant "$other" "$LAB_PREFIX" "C:\\lab\\$(stem "$other")" || exit 1
-done
-plant plant "$description" "$LAB_PREFIX" "C:\\lab\\$(stem "$description")" || exit 1
+# The tool as the description now stands, and the lab; a refused description
+# stops here with the compiler's own lines.
+echo "building the tool and the lab in $build (the first time takes some minutes)"
+cmake --build "$build" -j"${JOBS:-2}" --target remedex threat_lab >"$build/verify-threat.log" 2>&1 || {
+  grep -E '\.toml: |error' "$build/verify-threat.log" | head -n 20
+  say "the build of $build failed (whole output: $build/verify-threat.log)."
+}
 
-holders=()
-names=()
-held=$(plant dropped-file "$description")
-[ -n "$held" ] || { held='C:\lab\held.txt'; echo held > "$LAB_PREFIX/drive_c/lab/held.txt"; }
-while read -r name; do
-  [ -n "$name" ] || continue
-  cp "$LAB_BIN/file_holder.exe" "$LAB_PREFIX/drive_c/lab/$name"
-  rm -f "$LAB_PREFIX/drive_c/lab/$name.ready"
-  wine "C:\\lab\\$name" read "$held" "C:\\lab\\$name.ready" &
-  holders+=($!)
-  names+=("$name")
-done < <(plant process-names "$description")
-# Wine may take from a second to a minute to start a program: wait for each holder's word.
-for name in "${names[@]}"; do
-  for _ in $(seq 1 3000); do
-    [ -e "$LAB_PREFIX/drive_c/lab/$name.ready" ] && break
-    sleep 0.1
-  done
-  [ -e "$LAB_PREFIX/drive_c/lab/$name.ready" ] || { echo "the stand-in $name did not start"; exit 1; }
-done
-
-start=$(date +%s)
-wine "C:\\lab\\bin\\$program" /SILENT /NOSILENTREBOOT '/LOG=C:\lab\verify.log' '/EXCLUDE=C:\windows'
-echo "silent run took $(( $(date +%s) - start )) s"
-log="$LAB_PREFIX/drive_c/lab/VERIFY.LOG"
-cat "$log"
-
-failed=0
-for pid in "${holders[@]}"; do
-  # An ended Windows process takes its Wine launcher with it, not always at once.
-  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "a process named in the description was not ended"; kill "$pid"; failed=1
-  fi
-done
-for name in "${names[@]}"; do
-  line="The process \"$name\" is viral. It has been terminated."
-  grep -qFx "$line"$'\r' "$log" || { echo "the log lacks: $line"; failed=1; }
-done
-plant check "$description" "$LAB_PREFIX" "C:\\lab\\$(stem "$description")" "$log" || failed=1
-for other in "$@"; do
-  plant untouched "$other" "$LAB_PREFIX" "C:\\lab\\$(stem "$other")" "$log" || failed=1
-done
-[ $failed = 0 ] && echo "the threat's infection is gone and the others are untouched"
-exit $failed
+build=$(realpath "$build")
+others=()
+for other in "$@"; do others+=("$(realpath "$other")"); done
+LAB_TEMPLATE="$build/lab/template" LAB_PROGRAMS="$build/tests/bin" \
+  exec "$here/run-test.sh" --version winxp --script "$here/verify-threat-in-lab.sh" \
+  "$build/bin/remedex.exe" "$(realpath "$description")" "${others[@]}"
