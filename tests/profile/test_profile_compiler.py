@@ -23,7 +23,10 @@ compiler = types.ModuleType("profile_compiler")
 compiler.__file__ = os.path.join(TOOLS, "profile-compiler.py")
 importlib.machinery.SourceFileLoader(compiler.__name__, compiler.__file__).exec_module(compiler)
 
-DESCRIPTIONS = ["drevok.toml", "ostrivane.toml"]
+# The two threats of the repository, and the analyst's new threat of the README test.
+DESCRIPTIONS = {"drevok.toml": os.path.join(PROFILES, "drevok.toml"),
+                "ostrivane.toml": os.path.join(PROFILES, "ostrivane.toml"),
+                "mythreat.toml": os.path.join(HERE, "mythreat.toml")}
 
 
 def compile_description(path, out):
@@ -90,7 +93,7 @@ def data_fix_bytes(row, part):
 
 @pytest.mark.parametrize("name", DESCRIPTIONS)
 def test_description_round_trips_through_the_compiled_profile(name, tmp_path):
-    path = os.path.join(PROFILES, name)
+    path = DESCRIPTIONS[name]
     with open(path, "rb") as source:
         d = tomllib.load(source)
     dump = native_dump(compile_description(path, str(tmp_path))[0], str(tmp_path))
@@ -157,8 +160,8 @@ def test_description_round_trips_through_the_compiled_profile(name, tmp_path):
 
 @pytest.mark.parametrize("name", DESCRIPTIONS)
 def test_generated_source_holds_no_plain_pattern(name, tmp_path):
-    description = td.load(os.path.join(PROFILES, name))
-    source, _ = compile_description(os.path.join(PROFILES, name), str(tmp_path))
+    description = td.load(DESCRIPTIONS[name])
+    source, _ = compile_description(DESCRIPTIONS[name], str(tmp_path))
     text = open(source).read().upper()
     for pattern_name, pattern in description.patterns.items():
         for at in range(len(pattern) - 7):
