@@ -21,7 +21,7 @@ command -v wine >/dev/null && command -v cmake >/dev/null ||
   say "Wine or CMake is missing: install the toolchain and the lab first (make deps, as root)."
 cache="$build/CMakeCache.txt"
 [ -f "$cache" ] ||
-  say "$build is not a configured build folder: configure it first (cmake -S . -B $build -DREMEDEX_PROFILE=\$PWD/$description)."
+  say "$build is not a configured build folder: configure it first (cmake -S . -B $build -DREMEDEX_PROFILE=$(realpath -m "$description"))."
 grep -q '^BUILD_TESTING:BOOL=ON$' "$cache" ||
   say "$build was configured with BUILD_TESTING=OFF, but the lab's stand-in programs are built with the tests: configure it again with -DBUILD_TESTING=ON."
 built_for=$(sed -n 's/^REMEDEX_PROFILE:[A-Z]*=//p' "$cache")
