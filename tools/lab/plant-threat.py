@@ -391,6 +391,10 @@ def plant_memory(description, lab, stem, decoys):
         lines += [window.plan_line(at, data) for window, at, data in stand_in.spans]
     with open(lab.linux(lab.in_folder(PLAN)), "w", newline="\r\n") as out:
         out.write("\n".join(lines) + "\n")
+    viral = sum(1 for stand_in in stand_ins if stand_in.viral)
+    print("%s: %d stand-ins hold the memory signature%s" % (
+        stem, viral, ", %d decoys hold it one byte off or changed" % (len(stand_ins) - viral)
+        if decoys else ""))
     return 0
 
 
