@@ -18,13 +18,8 @@ bool AdminOnlyDescriptor::build() {
     if (!allocateAdministratorsSid(calls_, administrators_))
         return fail("AllocateAndInitializeSid");
 
-    EXPLICIT_ACCESS_A entry = {};
-    entry.grfAccessPermissions = kFullAccess;
-    entry.grfAccessMode = SET_ACCESS;
-    entry.grfInheritance = NO_INHERITANCE;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.TrusteeType = TRUSTEE_IS_GROUP;
-    entry.Trustee.ptstrName = static_cast<LPSTR>(administrators_.get());
+    EXPLICIT_ACCESS_A entry =
+        grantingEntry(administrators_.get(), TRUSTEE_IS_GROUP, kFullAccess, NO_INHERITANCE);
     PACL acl = nullptr;
     DWORD status = calls_.setEntriesInAcl(1, &entry, nullptr, &acl);
     acl_.reset(acl);

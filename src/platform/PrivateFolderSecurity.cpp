@@ -37,14 +37,7 @@ UniqueLocal processUser(const FolderSecurityCalls& calls) {
 }
 
 EXPLICIT_ACCESS_A fullControl(PSID sid, TRUSTEE_TYPE type) {
-    EXPLICIT_ACCESS_A entry = {};
-    entry.grfAccessPermissions = GENERIC_ALL;
-    entry.grfAccessMode = SET_ACCESS;
-    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.TrusteeType = type;
-    entry.Trustee.ptstrName = static_cast<LPSTR>(sid);
-    return entry;
+    return grantingEntry(sid, type, GENERIC_ALL, SUB_CONTAINERS_AND_OBJECTS_INHERIT);
 }
 
 }  // namespace

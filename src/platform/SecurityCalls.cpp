@@ -16,3 +16,14 @@ bool allocateAdministratorsSid(const DescriptorCalls& calls, OwnedSid& sid) {
                                           DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
                                           sid.put()) != FALSE;
 }
+
+EXPLICIT_ACCESS_A grantingEntry(PSID sid, TRUSTEE_TYPE type, DWORD rights, DWORD inheritance) {
+    EXPLICIT_ACCESS_A entry = {};
+    entry.grfAccessPermissions = rights;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = inheritance;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = type;
+    entry.Trustee.ptstrName = static_cast<LPSTR>(sid);
+    return entry;
+}

@@ -24,3 +24,7 @@ using OwnedSid = LookedUpResource<PSID, decltype(&::FreeSid)>;
 // Allocates the built-in Administrators group's SID (S-1-5-32-544) into `sid`,
 // which must have been made with `calls.freeSid`.
 bool allocateAdministratorsSid(const DescriptorCalls& calls, OwnedSid& sid);
+
+// An entry for SetEntriesInAcl that grants `rights` to `sid` (of trustee kind
+// `type`), inherited as `inheritance` says.
+EXPLICIT_ACCESS_A grantingEntry(PSID sid, TRUSTEE_TYPE type, DWORD rights, DWORD inheritance);

@@ -1,15 +1,13 @@
 """check_seh.py against copies of the product changed the two ways that would
 keep the fault guard's handler from running. REMEDEX_EXE names the product."""
-import importlib.util
 import os
 import struct
+import sys
 
 import pytest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("check_seh", os.path.join(HERE, "check_seh.py"))
-check_seh = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_seh)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_seh  # noqa: E402  (the checker sits beside this test)
 
 
 def product():
