@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
+#include "app/ApplicationHost.h"
 #include "app/RemovalRequest.h"
 #include "app/ResultCode.h"
-#include "app/ApplicationHost.h"
 #include "ui/DataExchange.h"
 #include "ui/Dialog.h"
 

@@ -127,9 +127,10 @@ bool offerReboot(const RemovalRequest& request, RunHost& host) {
     if (request.silent)
         rebootNow = !request.noSilentReboot;
     else
-        rebootNow = host.ask("To clean up all remnants of the threat from your system you "
-                             "must reboot. Press OK to reboot now.\n",
-                             MB_ICONWARNING | MB_OKCANCEL) == IDOK;
+        rebootNow = host.ask(
+                        "To clean up all remnants of the threat from your system you "
+                        "must reboot. Press OK to reboot now.\n",
+                        MB_ICONWARNING | MB_OKCANCEL) == IDOK;
     if (!rebootNow) {
         logMessage("The system was not rebooted.");
         logMessage("To clean up all remnants of the threat from your system you must reboot.");

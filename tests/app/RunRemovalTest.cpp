@@ -124,9 +124,10 @@ TEST_F(RunRemoval, ARightsStopReportsAndChangesNothing) {
     ASSERT_NE(0u, GetModuleFileNameA(nullptr, self, MAX_PATH));
     SetEnvironmentVariableA(kRightsChild, "1");
     ChildProcess child;
-    bool started = child.start(std::string("\"") + self +
-                                   "\" --gtest_filter=RunRemoval.ARightsStopReportsAndChangesNothing",
-                               nullptr, restricted.get());
+    bool started =
+        child.start(std::string("\"") + self +
+                        "\" --gtest_filter=RunRemoval.ARightsStopReportsAndChangesNothing",
+                    nullptr, restricted.get());
     SetEnvironmentVariableA(kRightsChild, nullptr);
     ASSERT_TRUE(started);
     ASSERT_TRUE(child.wait(300000));
