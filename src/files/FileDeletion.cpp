@@ -8,6 +8,7 @@
 
 #include "files/FileReplacement.h"
 #include "files/WininitText.h"
+#include "platform/EntryLookup.h"
 #include "platform/PlatformInfo.h"
 #include "run/RunLog.h"
 #include "run/RunState.h"
@@ -17,15 +18,11 @@ namespace {
 constexpr size_t kMaxDeletablePath = 259;
 constexpr size_t kMaxWindowsFolder = 247;
 
-using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-
 // Windows 95 lacks a working MoveFileExA, so it is found at run time, never imported.
 bool scheduleOnNT(const char* path) {
     HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-    if (!kernel) return false;
-    auto moveFileEx = reinterpret_cast<MoveFileExFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")));
-    if (!moveFileEx) return false;
+    decltype(&::MoveFileExA) moveFileEx;
+    if (!kernel || !lookUp(kernel, "MoveFileExA", moveFileEx)) return false;
     return moveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
