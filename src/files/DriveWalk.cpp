@@ -24,6 +24,19 @@ constexpr DWORD kDriveListRoom = 1024;
 constexpr DWORD kAttributesThatBlock =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
+// A file the engine found (with the threat's name) that it could not repair.
+const DeletionLines kEngineLines = {
+    "The file \"%s\" is infected with %s. The file has been deleted since it cannot be repaired.",
+    "The file \"%s\" is infected with %s. This file will be deleted by rebooting your system.",
+    "The file \"%s\" is infected with %s. The tool could neither repair nor delete this file.",
+};
+// A file a signature found.
+const DeletionLines kSignatureLines = {
+    "The tool has deleted the viral file \"%s\".",
+    "The tool could not delete the viral file \"%s\", it will be deleted on next reboot.",
+    "The tool could not delete the viral file \"%s\".",
+};
+
 // The engine of the current walk, or null.
 EngineAdapter* walkEngine;
 // The pacer of the current walk.
@@ -83,29 +96,9 @@ bool engineStage(const char* path) {
         ++runCounters.filesRepaired;
         return false;
     }
-    switch (deleteWithRebootFallback(path)) {
-        case 0:
-            logMessage(
-                "The file \"%s\" is infected with %s. The tool could neither repair nor "
-                "delete this file.",
-                path, threatName);
-            ++runCounters.filesUndeletable;
-            return false;
-        case 1:
-            logMessage(
-                "The file \"%s\" is infected with %s. The file has been deleted since it "
-                "cannot be repaired.",
-                path, threatName);
-            ++runCounters.filesDeleted;
-            return true;
-        default:
-            logMessage(
-                "The file \"%s\" is infected with %s. This file will be deleted by rebooting "
-                "your system.",
-                path, threatName);
-            ++runCounters.filesPendingReboot;
-            return true;
-    }
+    DeletionOutcome outcome = deleteWithRebootFallback(path);
+    recordDeletion(outcome, kEngineLines, path, threatName);
+    return outcome != DeletionOutcome::Failed;
 }
 
 uint64_t listedSize(const WIN32_FIND_DATAA& entry) {
@@ -130,7 +123,7 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
     if (engineStage(path)) return;
     if (repairable) {
         attributes.clear();
-        if (repairBySignature(path) != 0) {
+        if (repairBySignature(path) != RepairOutcome::NotApplicable) {
             attributes.putBack();
             return;
         }
@@ -141,24 +134,9 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
     }
     attributes.clearedByDeletion();
     walkPacer->slowStepAhead(path);
-    switch (deleteWithRebootFallback(path)) {
-        case 0:
-            logMessage("The tool could not delete the viral file \"%s\".", path);
-            ++runCounters.filesUndeletable;
-            attributes.putBack();
-            break;
-        case 1:
-            logMessage("The tool has deleted the viral file \"%s\".", path);
-            ++runCounters.filesDeleted;
-            break;
-        default:
-            logMessage(
-                "The tool could not delete the viral file \"%s\", it will be deleted on next "
-                "reboot.",
-                path);
-            ++runCounters.filesPendingReboot;
-            break;
-    }
+    DeletionOutcome outcome = deleteWithRebootFallback(path);
+    recordDeletion(outcome, kSignatureLines, path);
+    if (outcome == DeletionOutcome::Failed) attributes.putBack();
 }
 
 // An exclusion that names nothing would be a prefix of every folder and switch
