@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string examined = line.substr(0, 255);
     upperCaseAnsi(&examined[0], examined.size());
     for (bool allowDeleteAdmin : {false, true}) {
-        CommandLineSettings settings;
+        RemovalRequest settings;
         parseCommandLine(line.c_str(), allowDeleteAdmin, settings);
         for (const std::string& value :
              {settings.logFileName, settings.excludePath, std::string(settings.rwPassword.c_str()),

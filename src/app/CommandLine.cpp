@@ -23,39 +23,39 @@ std::string withoutQuotes(const char* value) {
     return v;
 }
 
-void applyToken(const char* token, bool allowDeleteAdminShares, CommandLineSettings& s) {
+void applyToken(const char* token, bool allowDeleteAdminShares, RemovalRequest& s) {
     if (exact(token, "/S") || exact(token, "/SILENT")) {
-        s.silentMode = 1;
+        s.silent = true;
     } else if (prefix(token, "/LOG=")) {
         s.logFileName = token + 5;
         s.logGiven = true;
     } else if (prefix(token, "/START")) {
         s.startRequested = true;
     } else if (prefix(token, "/NOFIXREG")) {
-        s.fixRegistry = 0;
+        s.fixRegistry = false;
     } else if (prefix(token, "/NOFIXSHARE")) {
-        s.fixShares = 0;
+        s.fixShares = false;
     } else if (allowDeleteAdminShares && prefix(token, "/DELADMIN")) {
-        s.deleteAdminShares = 1;
+        s.deleteAdminShares = true;
     } else if (prefix(token, "/MAPPED")) {
-        s.scanMappedDrives = 1;
+        s.scanMappedDrives = true;
     } else if (exact(token, "/NOFILESCAN")) {
-        s.noFileScan = 1;
+        s.noFileScan = true;
     } else if (exact(token, "/NOVULNCHECK")) {
-        s.noVulnCheck = 1;
+        s.noVulnCheck = true;
     } else if (prefix(token, "/EXCLUDE=")) {
         s.excludePath = withoutQuotes(token + 9);
-        s.excludeGiven = 1;
+        s.excludeGiven = true;
     } else if (prefix(token, "/RWPWD=")) {
         s.rwPassword.assign(token + 7);
-        s.rwPasswordGiven = 1;
+        s.rwPasswordGiven = true;
     } else if (prefix(token, "/ROPWD=")) {
         s.roPassword.assign(token + 7);
-        s.roPasswordGiven = 1;
+        s.roPasswordGiven = true;
     } else if (prefix(token, "/HELP") || prefix(token, "/H") || prefix(token, "/?")) {
         s.helpRequested = true;
     } else if (prefix(token, "/NOSILENTREBOOT")) {
-        s.noSilentReboot = 1;
+        s.noSilentReboot = true;
     } else if (exact(token, "/RESULTCODE")) {
         s.resultCodeRequested = true;
     }
@@ -64,7 +64,7 @@ void applyToken(const char* token, bool allowDeleteAdminShares, CommandLineSetti
 }  // namespace
 
 void parseCommandLine(const char* commandLine, bool allowDeleteAdminShares,
-                      CommandLineSettings& settings) {
+                      RemovalRequest& settings) {
     size_t length = strlen(commandLine);
     if (length > kParsedLength) length = kParsedLength;
     WipedBytes<kParsedLength + 1> line;

@@ -6,7 +6,7 @@
 #include "profile/ActiveProfile.h"
 
 void hardenNetwork(const NetworkSettings& settings, OutcomeFacts& facts) {
-    bool securing = settings.fixShares != 0 || settings.deleteAdminShares != 0;
+    bool securing = settings.fixShares || settings.deleteAdminShares;
     if (platformInfo.isNT) {
         if (profile().fixGuestAccount == 1) {
             facts.guestRemovedFromAdmins = removeGuestFromAdministrators() == 1;

@@ -1,10 +1,10 @@
 #pragma once
 #include "app/Report.h"
 
-// What the network step takes from the main dialog's options.
+// What the network step takes from the request.
 struct NetworkSettings {
-    int fixShares;
-    int deleteAdminShares;
+    bool fixShares;
+    bool deleteAdminShares;
     const char* rwPassword;
     const char* roPassword;
 };

@@ -1,7 +1,6 @@
 #include "app/PasswordConfirmation.h"
 
 #include "app/PasswordDialog.h"
-#include "run/RunState.h"
 #include "run/StatusLine.h"
 
 namespace {
@@ -20,8 +19,8 @@ bool confirmPassword(const SecretText& stored, const char* prompt, HWND owner) {
 
 }  // namespace
 
-bool confirmSharePasswords(const SharePasswords& passwords, HWND owner) {
-    if (runOptions.silentMode) return true;
+bool confirmSharePasswords(const SharePasswords& passwords, bool silent, HWND owner) {
+    if (silent) return true;
     if (!passwords.readWrite.empty() && !passwords.readWriteGiven &&
         !confirmPassword(passwords.readWrite, "&Reenter Read/Write Password:", owner))
         return false;

@@ -16,4 +16,4 @@ struct SharePasswords {
 // shown in a box owned by `owner` and the same prompt comes back. False when a
 // prompt ended other than with OK: the run must then end early. Silent runs
 // never ask.
-bool confirmSharePasswords(const SharePasswords& passwords, HWND owner);
+bool confirmSharePasswords(const SharePasswords& passwords, bool silent, HWND owner);

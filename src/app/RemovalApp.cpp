@@ -1,16 +1,18 @@
 #include "app/RemovalApp.h"
 
-#include "app/CommandLine.h"
+#include "app/ApplicationHost.h"
+#include "app/LogPath.h"
 #include "app/RemovalDialog.h"
+#include "app/RemovalRequest.h"
+#include "app/RemovalRun.h"
 #include "app/ResultCode.h"
+#include "run/RunState.h"
 
 bool RemovalApp::InitInstance() {
+    RemovalRequest request = readRequest();
     // The exit code carries the outcome only with /RESULTCODE; a start that ends
-    // before the dialog (another copy runs) has done no run.
-    CommandLineSettings options;
-    parseCommandLine(GetCommandLineA(), false, options);
-    const bool resultCodeRequested = options.resultCodeRequested;
-    if (resultCodeRequested) exitCode_ = kResultCancelled;
+    // before a run (another copy runs) has done none.
+    if (request.resultCodeRequested) exitCode_ = kResultCancelled;
 
     semaphore_.reset(CreateSemaphoreA(nullptr, 1, 1, "TheRemedexSemaphore"));
     if (!semaphore_) {
@@ -24,11 +26,20 @@ bool RemovalApp::InitInstance() {
                     MB_ICONWARNING);
         return false;
     }
-    RemovalDialog dialog;
-    setMainWindow(&dialog);
-    dialog.DoModal();
-    setMainWindow(nullptr);
-    if (resultCodeRequested) exitCode_ = static_cast<int>(dialog.runResult());
+    useRequestedLogPath(request);
+    RunEnding ending;
+    if (request.silent) {
+        // Silent runs show no window: no host needs one.
+        ApplicationHost host;
+        ending = runRemoval(request, host);
+    } else {
+        RemovalDialog dialog(request);
+        setMainWindow(&dialog);
+        dialog.DoModal();
+        setMainWindow(nullptr);
+        ending = dialog.runEnding();
+    }
+    if (request.resultCodeRequested) exitCode_ = static_cast<int>(resultCode(ending, runCounters));
     return false;
 }
 

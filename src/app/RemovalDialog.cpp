@@ -1,12 +1,9 @@
 #include "app/RemovalDialog.h"
 
-#include <shellapi.h>
-
-#include <utility>
 #include <vector>
 
 #include "app/AboutDialog.h"
-#include "app/CommandLine.h"
+#include "app/RemovalRun.h"
 #include "app/VersionCaption.h"
 #include "app/res/resource.h"
 #include "platform/PlatformInfo.h"
@@ -17,29 +14,24 @@
 #include "ui/Application.h"
 
 namespace {
-// The expanded log path lives as long as the program (the profile points at it).
-char expandedLogPath[MAX_PATH];
-std::string commandLineLogName;
 constexpr size_t kStatusWorkingRoom = 260 + 4 + 1;
+// At most this many waiting messages per round, so a flood cannot hold up the walk.
+constexpr int kMessagesPerRound = 64;
 }  // namespace
 
-RemovalDialog::RemovalDialog()
+RemovalDialog::RemovalDialog(RemovalRequest& request)
     : ui::Dialog(IDD_REMEDEX_DIALOG),
-      fixShares(static_cast<int>(profile().fixSharesDefault)),
-      fixRegistry(static_cast<int>(profile().fixRegistryDefault)),
-      scanMappedDrives(static_cast<int>(profile().scanMappedDrivesDefault)) {
+      request_(request),
+      scanMappedDrivesBox(request.scanMappedDrives ? BST_CHECKED : BST_UNCHECKED) {
     HINSTANCE instance = ui::Application::current() ? ui::Application::current()->instance()
                                                     : GetModuleHandleA(nullptr);
     appIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
-    setStatusSink(this);
 }
-
-RemovalDialog::~RemovalDialog() { setStatusSink(nullptr); }
 
 void RemovalDialog::DoDataExchange(ui::DataExchange& dx) {
     dx.control(IDCANCEL, cancelButton);
     dx.text(IDC_STATUS, statusText);
-    dx.check(IDC_SCAN_MAPPED, scanMappedDrives);
+    dx.check(IDC_SCAN_MAPPED, scanMappedDrivesBox);
 }
 
 BOOL RemovalDialog::OnInitDialog() {
@@ -60,76 +52,31 @@ BOOL RemovalDialog::OnInitDialog() {
     SendMessageA(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon));
     SendMessageA(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon));
 
-    applyCommandLine();
+    if (request_.helpRequested) ui::appMessageBox(profile().helpText, MB_ICONINFORMATION | MB_OK);
+    UpdateData(false);
+    if (profile().showNoteAtStart && profile().closingNote) {
+        if (showClosingNote(*this)) EndDialog(IDCANCEL);
+    }
+    if (request_.startRequested) PostCommand(IDC_START, BN_CLICKED);
+    identifyPlatform();
     return TRUE;
 }
 
-void RemovalDialog::applyCommandLine() {
-    CommandLineSettings s;
-    s.fixRegistry = fixRegistry;
-    s.fixShares = fixShares;
-    s.deleteAdminShares = deleteAdminShares;
-    s.scanMappedDrives = scanMappedDrives;
-    parseCommandLine(GetCommandLineA(), profile().allowDeleteAdminShares != 0, s);
-
-    runOptions.silentMode |= static_cast<uint32_t>(s.silentMode);
-    runOptions.noFileScan |= static_cast<uint32_t>(s.noFileScan);
-    runOptions.noVulnCheck |= static_cast<uint32_t>(s.noVulnCheck);
-    fixRegistry = s.fixRegistry;
-    fixShares = s.fixShares;
-    deleteAdminShares = s.deleteAdminShares;
-    scanMappedDrives = s.scanMappedDrives;
-    noSilentReboot = s.noSilentReboot;
-    if (s.excludeGiven) {
-        excludePath = s.excludePath;
-        excludeGiven = 1;
-    }
-    if (s.rwPasswordGiven) {
-        rwPassword = std::move(s.rwPassword);
-        rwPasswordGiven = 1;
-    }
-    if (s.roPasswordGiven) {
-        roPassword = std::move(s.roPassword);
-        roPasswordGiven = 1;
-    }
-    if (s.logGiven) {
-        commandLineLogName = s.logFileName;
-        setLogFileName(commandLineLogName.c_str());
-    }
-
-    if (s.helpRequested && !runOptions.silentMode)
-        ui::appMessageBox(profile().helpText, MB_ICONINFORMATION | MB_OK);
-    UpdateData(false);
-
-    // A path whose expansion does not fit stays empty, so the log cannot be created.
-    DWORD needed = ExpandEnvironmentStringsA(profile().logFileName, expandedLogPath, MAX_PATH);
-    if (needed == 0 || needed > MAX_PATH) expandedLogPath[0] = '\0';
-    setLogFileName(expandedLogPath);
-
-    if (runOptions.silentMode) {
-        RemovalRun();
-    } else if (profile().showNoteAtStart && profile().closingNote) {
-        if (showClosingNote()) EndDialog(IDCANCEL);
-    }
-    if (s.startRequested) PostCommand(IDC_START, BN_CLICKED);
-    identifyPlatform();
-}
-
-bool RemovalDialog::showClosingNote() {
-    if (!profile().noteDocument) {
-        ui::appMessageBox(profile().closingNote, MB_ICONWARNING);
-        return false;
-    }
-    if (ui::appMessageBox(profile().closingNote, MB_ICONWARNING | MB_YESNO) != IDYES) return false;
-    ShellExecuteA(GetActiveWindow(), "open", profile().noteDocument, nullptr, nullptr,
-                  SW_SHOWNORMAL);
-    return true;
+void RemovalDialog::startRun() {
+    UpdateData(true);
+    if (runInProgress_) return;
+    runInProgress_ = true;
+    request_.scanMappedDrives = scanMappedDrivesBox == BST_CHECKED;
+    runEnding_ = runRemoval(request_, *this);
+    runInProgress_ = false;
+    // Start can be used again after a declined password prompt.
+    if (!runEnding_.passwordsDeclined) OnOK();
 }
 
 bool RemovalDialog::OnCommand(int id, int code) {
     if (code != BN_CLICKED) return false;
     if (id == IDC_START) {
-        RemovalRun();
+        startRun();
         return true;
     }
     if (id == IDC_ABOUT) {
@@ -164,12 +111,12 @@ bool RemovalDialog::OnPaint() {
 HCURSOR RemovalDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(appIcon); }
 
 void RemovalDialog::OnCancel() {
-    if (!runInProgress) {
+    if (!runInProgress_) {
         ui::Dialog::OnCancel();
         return;
     }
-    if (InterlockedIncrement(&cancelPromptGuard) != 0) {
-        InterlockedDecrement(&cancelPromptGuard);
+    if (InterlockedIncrement(&cancelPromptGuard_) != 0) {
+        InterlockedDecrement(&cancelPromptGuard_);
         return;
     }
     if (MessageBoxA(nullptr,
@@ -179,7 +126,7 @@ void RemovalDialog::OnCancel() {
         logMessage("The scanning procedure was cancelled.");
         runCounters.scanCancelled = 1;
     }
-    InterlockedDecrement(&cancelPromptGuard);
+    InterlockedDecrement(&cancelPromptGuard_);
 }
 
 void RemovalDialog::showStatus(const char* text) {
@@ -196,4 +143,19 @@ void RemovalDialog::showStatus(const char* text) {
     ReleaseDC(hwnd(), dc);
     statusText = working.data();
     UpdateData(false);
+}
+
+void RemovalDialog::keepResponsive() {
+    MSG message;
+    for (int i = 0; i < kMessagesPerRound; ++i) {
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
+        // The quit request belongs to the application's own loop.
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (IsDialogMessageA(hwnd(), &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
 }

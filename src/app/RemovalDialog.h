@@ -1,24 +1,24 @@
 #pragma once
 #include <string>
 
+#include "app/ApplicationHost.h"
+#include "app/RemovalRequest.h"
 #include "app/ResultCode.h"
-#include "platform/SecretText.h"
-#include "platform/UniqueHandle.h"
-#include "run/StatusLine.h"
 #include "ui/DataExchange.h"
 #include "ui/Dialog.h"
 
-// The main dialog: banner, status line, Start, Cancel and About. It hosts the run.
-class RemovalDialog : public ui::Dialog, public StatusSink {
+// The main dialog: banner, status line, Start, Cancel and About. It hosts the
+// run that Start or /START begins.
+class RemovalDialog : public ui::Dialog, public ApplicationHost {
 public:
-    RemovalDialog();
-    ~RemovalDialog() override;
+    explicit RemovalDialog(RemovalRequest& request);
 
-    // The removal procedure; entered by Start, /START or silent mode.
-    void RemovalRun();
+    // How the run ended; a dialog closed without a run reports none.
+    const RunEnding& runEnding() const { return runEnding_; }
+
     void showStatus(const char* text) override;
-    // How the start ended, as the exit code of /RESULTCODE tells it.
-    ResultCode runResult() const { return resultCode(runEnding, runCounters); }
+    void keepResponsive() override;
+    HWND owner() const override { return hwnd(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -29,39 +29,16 @@ protected:
     HCURSOR OnQueryDragIcon() override;
     void OnCancel() override;
 
-    // Share passwords: set from the command line ("given") or, before the
-    // dialog opens, by a dialog derived from this one. Wiped once the run has
-    // no more use for them.
-    SecretText rwPassword;
-    SecretText roPassword;
-    int rwPasswordGiven = 0;
-    int roPasswordGiven = 0;
-
 private:
-    void applyCommandLine();
-    // Shows the closing note; true when its document was opened (Yes).
-    bool showClosingNote();
+    void startRun();
 
-    // The run's stages, in order: the remediation steps; the outcome and count
-    // lines (answering the final box's icon); the final box and the closing
-    // messages; the reboot offer.
-    void remediate();
-    UINT reportFindings(bool restoreWarningAccepted);
-    void finishReport(UINT finalIcon);
-    // True when Windows accepted the restart request.
-    bool offerReboot();
-    void forgetSharePasswords();
-
-    int runInProgress = 0;
-    int excludeGiven = 0;
-    int noSilentReboot = 0;
-    RunEnding runEnding;
-    std::string excludePath;
+    RemovalRequest& request_;
+    bool runInProgress_ = false;
+    // Only one Cancel confirmation at a time: -1 when none is open.
+    LONG cancelPromptGuard_ = -1;
+    RunEnding runEnding_;
     ui::Control cancelButton;
     std::string statusText;
-    int fixShares;
-    int fixRegistry;
-    int deleteAdminShares = 0;
-    int scanMappedDrives;
+    int scanMappedDrivesBox;
     HICON appIcon;
 };

@@ -1,10 +1,12 @@
+#include "app/RemovalRun.h"
+
+#include <shellapi.h>
+
 #include "app/NetworkHardening.h"
 #include "app/PasswordConfirmation.h"
 #include "app/RebootCall.h"
-#include "app/RemovalDialog.h"
 #include "app/Report.h"
 #include "app/SystemRestore.h"
-#include "app/VersionCaption.h"
 #include "files/DriveWalk.h"
 #include "files/DroppedFiles.h"
 #include "files/Vulnerability.h"
@@ -16,9 +18,17 @@
 #include "run/RunLog.h"
 #include "run/RunState.h"
 #include "services/ServiceRemoval.h"
-#include "ui/AppMessageBox.h"
 
 namespace {
+
+// The host shows the run's progress for as long as the run lasts.
+class StatusSinkScope {
+public:
+    explicit StatusSinkScope(StatusSink& sink) { setStatusSink(&sink); }
+    ~StatusSinkScope() { setStatusSink(nullptr); }
+    StatusSinkScope(const StatusSinkScope&) = delete;
+    StatusSinkScope& operator=(const StatusSinkScope&) = delete;
+};
 
 // The rights check where the profile asks for it (NT only); false when the run
 // must stop, with the two rights lines reported.
@@ -36,81 +46,30 @@ bool verifyPrivileges(const ThreatProfile& threat) {
     return false;
 }
 
-}  // namespace
-
-void RemovalDialog::RemovalRun() {
-    UpdateData(true);
-    if (runInProgress) return;
-    runInProgress = 1;
-    {
-        RunBuffers buffers;
-
-        setStatus("creating log file");
-        openLog(profile().logFileName);
-
-        setStatus("identifying platforms");
-        identifyPlatform();
-
-        setStatus("checking system restore");
-        bool restoreWarningAccepted = false;
-        bool cancelled = false;
-        if (restoreCheckApplies() && systemRestoreState() == RestoreState::Enabled) {
-            if (ui::appMessageBox(kRestoreWarning, MB_OKCANCEL) == IDCANCEL)
-                cancelled = true;
-            else
-                restoreWarningAccepted = true;
-        }
-
-        if (!cancelled) {
-            setStatus("verifying privileges");
-            UINT finalIcon = MB_ICONWARNING;
-            if (verifyPrivileges(profile())) {
-                if (!confirmSharePasswords(
-                        {rwPassword, rwPasswordGiven != 0, roPassword, roPasswordGiven != 0},
-                        hwnd())) {
-                    // The dialog stays open and Start can be used again.
-                    runInProgress = 0;
-                    closeLog();
-                    return;
-                }
-                remediate();
-                finalIcon = reportFindings(restoreWarningAccepted);
-            } else {
-                runEnding.rightsMissing = true;
-            }
-            finishReport(finalIcon);
-            runEnding.reported = true;
-        }
-        // Also on the paths that never reach the network step.
-        forgetSharePasswords();
-        runEnding.rebootStarted = offerReboot();
-        closeLog();
-    }
-    OnOK();
+void forgetSharePasswords(RemovalRequest& request) {
+    request.rwPassword.clear();
+    request.roPassword.clear();
 }
 
-void RemovalDialog::forgetSharePasswords() {
-    rwPassword.clear();
-    roPassword.clear();
-}
-
-void RemovalDialog::remediate() {
+void remediate(const RemovalRequest& request, RunHost& host) {
     removeViralServices(1);
     sweepViralProcesses();
     removeViralServices(2);
-    if (fixRegistry == 1) {
+    if (request.fixRegistry) {
         runDnsValueFixes();
         runProxyValueFixes();
         runSearchValueFixes();
         runRegistryDataFixes();
     }
-    if (!runOptions.noFileScan) {
-        scanDrives(WalkSettings{excludeGiven, excludePath.c_str(), scanMappedDrives, hwnd()});
+    if (!request.noFileScan) {
+        scanDrives(WalkSettings{request.excludeGiven, request.excludePath.c_str(),
+                                request.scanMappedDrives, &host});
         removeDroppedFiles();
     }
 }
 
-UINT RemovalDialog::reportFindings(bool restoreWarningAccepted) {
+// The outcome and count lines; answers the final box's icon.
+UINT reportFindings(RemovalRequest& request, bool restoreWarningAccepted) {
     const ThreatProfile& threat = profile();
     setStatus("Procedure completed.");
     if (traceSum(runCounters) != 0) runCounters.threatFound = 1;
@@ -123,51 +82,52 @@ UINT RemovalDialog::reportFindings(bool restoreWarningAccepted) {
     facts.sweepThreads = threat.sweepThreads != 0;
     facts.handleServices = threat.handleServices != 0;
     facts.fixGuestAccount = threat.fixGuestAccount != 0;
-    facts.sharesSecuring = fixShares != 0 || deleteAdminShares != 0;
+    facts.sharesSecuring = request.fixShares || request.deleteAdminShares;
     if (runCounters.threatFound)
-        hardenNetwork({fixShares, deleteAdminShares, rwPassword.c_str(), roPassword.c_str()},
+        hardenNetwork({request.fixShares, request.deleteAdminShares, request.rwPassword.c_str(),
+                       request.roPassword.c_str()},
                       facts);
     // The network step was their last use; the report boxes may stay up long.
-    forgetSharePasswords();
+    forgetSharePasswords(request);
     return reportOutcome(facts);
 }
 
-void RemovalDialog::finishReport(UINT finalIcon) {
+// The final box and the closing messages.
+void finishReport(const RemovalRequest& request, RunHost& host, UINT finalIcon) {
     const ThreatProfile& threat = profile();
-    if (runOptions.silentMode) {
+    if (request.silent)
         logMessage("The tool was executed in silent mode.\r\n");
-    } else {
-        ui::systemMessageBox(reportText().c_str(), versionCaption().c_str(),
-                             MB_OK | (runCounters.scanCancelled ? MB_ICONWARNING : finalIcon));
-    }
+    else
+        host.showReport(reportText().c_str(),
+                        MB_OK | (runCounters.scanCancelled ? MB_ICONWARNING : finalIcon));
 
-    if (restoreCheckApplies() && systemRestoreState() == RestoreState::Disabled)
-        ui::appMessageBox(kRestoreReminder, MB_ICONINFORMATION | MB_OK);
+    if (restoreCheckApplies(request.silent) && systemRestoreState() == RestoreState::Disabled)
+        host.ask(kRestoreReminder, MB_ICONINFORMATION | MB_OK);
 
-    if (runOptions.noFileScan) logMessage("No files were scanned by the tool.");
+    if (request.noFileScan) logMessage("No files were scanned by the tool.");
 
     bool vulnerabilityConfigured = threat.vulnerableFile && threat.vulnerableBelow != 0;
     bool vulnerable = false;
     if (vulnerabilityConfigured && threat.closingNote) {
-        if (runOptions.noVulnCheck)
+        if (request.noVulnCheck)
             logMessage("The vulnerability assessment has been skipped.");
         else
             vulnerable = checkVulnerability();
     }
     if (threat.closingNote && traceSum(runCounters) != 0 &&
-        ((!runOptions.silentMode && !vulnerabilityConfigured) ||
-         (vulnerabilityConfigured && vulnerable)))
-        showClosingNote();
+        ((!request.silent && !vulnerabilityConfigured) || (vulnerabilityConfigured && vulnerable)))
+        showClosingNote(host);
 }
 
-bool RemovalDialog::offerReboot() {
+// True when Windows accepted the restart request.
+bool offerReboot(const RemovalRequest& request, RunHost& host) {
     if (!runCounters.rebootNeeded) return false;
     setStatus("confirming system reboot");
     bool rebootNow;
-    if (runOptions.silentMode)
-        rebootNow = !noSilentReboot;
+    if (request.silent)
+        rebootNow = !request.noSilentReboot;
     else
-        rebootNow = ui::appMessageBox(
+        rebootNow = host.ask(
                         "To clean up all remnants of the threat from your system you "
                         "must reboot. Press OK to reboot now.\n",
                         MB_ICONWARNING | MB_OKCANCEL) == IDOK;
@@ -181,4 +141,64 @@ bool RemovalDialog::offerReboot() {
     flushLog();
     if (platformInfo.isNT) enableShutdownPrivilege();
     return exitWindowsRoutine(EWX_REBOOT, 0x13) != 0;
+}
+
+}  // namespace
+
+bool showClosingNote(RunHost& host) {
+    if (!profile().noteDocument) {
+        host.ask(profile().closingNote, MB_ICONWARNING);
+        return false;
+    }
+    if (host.ask(profile().closingNote, MB_ICONWARNING | MB_YESNO) != IDYES) return false;
+    ShellExecuteA(GetActiveWindow(), "open", profile().noteDocument, nullptr, nullptr,
+                  SW_SHOWNORMAL);
+    return true;
+}
+
+RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
+    RunEnding ending;
+    StatusSinkScope status(host);
+    RunBuffers buffers;
+
+    setStatus("creating log file");
+    openLog(profile().logFileName);
+
+    setStatus("identifying platforms");
+    identifyPlatform();
+
+    setStatus("checking system restore");
+    bool restoreWarningAccepted = false;
+    bool cancelled = false;
+    if (restoreCheckApplies(request.silent) && systemRestoreState() == RestoreState::Enabled) {
+        if (host.ask(kRestoreWarning, MB_OKCANCEL) == IDCANCEL)
+            cancelled = true;
+        else
+            restoreWarningAccepted = true;
+    }
+
+    if (!cancelled) {
+        setStatus("verifying privileges");
+        UINT finalIcon = MB_ICONWARNING;
+        if (verifyPrivileges(profile())) {
+            if (!confirmSharePasswords({request.rwPassword, request.rwPasswordGiven,
+                                        request.roPassword, request.roPasswordGiven},
+                                       request.silent, host.owner())) {
+                closeLog();
+                ending.passwordsDeclined = true;
+                return ending;
+            }
+            remediate(request, host);
+            finalIcon = reportFindings(request, restoreWarningAccepted);
+        } else {
+            ending.rightsMissing = true;
+        }
+        finishReport(request, host, finalIcon);
+        ending.reported = true;
+    }
+    // Also on the paths that never reach the network step.
+    forgetSharePasswords(request);
+    ending.rebootStarted = offerReboot(request, host);
+    closeLog();
+    return ending;
 }

@@ -8,6 +8,9 @@ struct RunEnding {
     bool reported = false;       // a run reached its report
     bool rightsMissing = false;  // the run stopped for lack of administrator rights
     bool rebootStarted = false;  // Windows accepted the tool's restart request
+    // A share password prompt was not confirmed: the run ended before it
+    // changed anything, and Start may be used again.
+    bool passwordsDeclined = false;
 };
 
 // The exit codes of /RESULTCODE, the ones deployment systems already act on.

@@ -4,7 +4,6 @@
 
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
-#include "run/RunState.h"
 
 namespace {
 const char kRestoreKey[] = "SYSTEM\\CurrentControlSet\\Services\\VxD\\VxDMon";
@@ -38,6 +37,6 @@ RestoreState systemRestoreState() {
     return value[0] == 'Y' ? RestoreState::Enabled : RestoreState::Disabled;
 }
 
-bool restoreCheckApplies() {
-    return !runOptions.silentMode && profile().checkSystemRestore == 1 && platformInfo.isWinME == 1;
+bool restoreCheckApplies(bool silent) {
+    return !silent && profile().checkSystemRestore == 1 && platformInfo.isWinME == 1;
 }

@@ -12,4 +12,4 @@ enum class RestoreState { Unknown, Enabled, Disabled };
 RestoreState systemRestoreState();
 
 // Not silent, the profile asks for the test, and the machine runs Windows ME.
-bool restoreCheckApplies();
+bool restoreCheckApplies(bool silent);

@@ -38,13 +38,7 @@ EngineAdapter::EngineAdapter()
       engineInit(nullptr),
       engineClose(nullptr),
       scanFile(nullptr),
-      scanBoot(nullptr),
-      scanMasterBoot(nullptr),
-      scanMemory(nullptr),
       repairFileEntry(nullptr),
-      deleteFileEntry(nullptr),
-      repairBoot(nullptr),
-      repairMasterBoot(nullptr),
       freeVirusHandle(nullptr),
       getVirusInfo(nullptr) {}
 
@@ -102,13 +96,7 @@ void EngineAdapter::findEntryPoints() {
     lookUp(module, "_KEVEngineInit@24", engineInit);
     lookUp(module, "_KEVEngineClose@4", engineClose);
     lookUp(module, "_KEVScanFile@20", scanFile);
-    scanBoot = GetProcAddress(module, "_KEVScanBoot@12");
-    scanMasterBoot = GetProcAddress(module, "_KEVScanMasterBoot@12");
-    scanMemory = GetProcAddress(module, "_KEVScanMemory@8");
     lookUp(module, "_KEVRepairFile@12", repairFileEntry);
-    deleteFileEntry = GetProcAddress(module, "_KEVDeleteFile@12");
-    repairBoot = GetProcAddress(module, "_KEVRepairBoot@8");
-    repairMasterBoot = GetProcAddress(module, "_KEVRepairMasterBoot@8");
     lookUp(module, "_KEVFreeVirusHandle@4", freeVirusHandle);
     lookUp(module, "_KEVGetVirusInfo@16", getVirusInfo);
 }

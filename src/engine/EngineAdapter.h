@@ -81,13 +81,7 @@ private:
     EngineInit engineInit;
     EngineClose engineClose;
     ScanFile scanFile;
-    FARPROC scanBoot;
-    FARPROC scanMasterBoot;
-    FARPROC scanMemory;
     RepairFile repairFileEntry;
-    FARPROC deleteFileEntry;
-    FARPROC repairBoot;
-    FARPROC repairMasterBoot;
     FreeVirusHandle freeVirusHandle;
     GetVirusInfo getVirusInfo;
 

@@ -14,7 +14,7 @@
 #include "profile/ActiveProfile.h"
 #include "run/RunLog.h"
 #include "run/RunState.h"
-#include "run/StatusLine.h"
+#include "run/WalkPacer.h"
 
 namespace {
 
@@ -24,8 +24,23 @@ constexpr DWORD kDriveListRoom = 1024;
 constexpr DWORD kAttributesThatBlock =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
+// A file the engine found (with the threat's name) that it could not repair.
+const DeletionLines kEngineLines = {
+    "The file \"%s\" is infected with %s. The file has been deleted since it cannot be repaired.",
+    "The file \"%s\" is infected with %s. This file will be deleted by rebooting your system.",
+    "The file \"%s\" is infected with %s. The tool could neither repair nor delete this file.",
+};
+// A file a signature found.
+const DeletionLines kSignatureLines = {
+    "The tool has deleted the viral file \"%s\".",
+    "The tool could not delete the viral file \"%s\", it will be deleted on next reboot.",
+    "The tool could not delete the viral file \"%s\".",
+};
+
 // The engine of the current walk, or null.
 EngineAdapter* walkEngine;
+// The pacer of the current walk.
+WalkPacer* walkPacer;
 
 bool isDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -73,6 +88,7 @@ bool engineStage(const char* path) {
     if (!walkEngine) return false;
     bool infected = walkEngine->checkFile(path, threatName);
     if (engineFaulted() || !infected) return false;
+    walkPacer->slowStepAhead(path);
     bool repaired = walkEngine->repairFile(path);
     engineFaulted();
     if (repaired) {
@@ -80,29 +96,9 @@ bool engineStage(const char* path) {
         ++runCounters.filesRepaired;
         return false;
     }
-    switch (deleteWithRebootFallback(path)) {
-        case 0:
-            logMessage(
-                "The file \"%s\" is infected with %s. The tool could neither repair nor "
-                "delete this file.",
-                path, threatName);
-            ++runCounters.filesUndeletable;
-            return false;
-        case 1:
-            logMessage(
-                "The file \"%s\" is infected with %s. The file has been deleted since it "
-                "cannot be repaired.",
-                path, threatName);
-            ++runCounters.filesDeleted;
-            return true;
-        default:
-            logMessage(
-                "The file \"%s\" is infected with %s. This file will be deleted by rebooting "
-                "your system.",
-                path, threatName);
-            ++runCounters.filesPendingReboot;
-            return true;
-    }
+    DeletionOutcome outcome = deleteWithRebootFallback(path);
+    recordDeletion(outcome, kEngineLines, path, threatName);
+    return outcome != DeletionOutcome::Failed;
 }
 
 uint64_t listedSize(const WIN32_FIND_DATAA& entry) {
@@ -110,7 +106,6 @@ uint64_t listedSize(const WIN32_FIND_DATAA& entry) {
 }
 
 void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
-    setStatus(path);
     ++runCounters.filesScanned;
     // The listing's size alone settles a file too small for every signature that
     // no repair record can apply to: it is examined without being opened. A path
@@ -128,7 +123,7 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
     if (engineStage(path)) return;
     if (repairable) {
         attributes.clear();
-        if (repairBySignature(path) != 0) {
+        if (repairBySignature(path) != RepairOutcome::NotApplicable) {
             attributes.putBack();
             return;
         }
@@ -138,34 +133,10 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
         return;
     }
     attributes.clearedByDeletion();
-    switch (deleteWithRebootFallback(path)) {
-        case 0:
-            logMessage("The tool could not delete the viral file \"%s\".", path);
-            ++runCounters.filesUndeletable;
-            attributes.putBack();
-            break;
-        case 1:
-            logMessage("The tool has deleted the viral file \"%s\".", path);
-            ++runCounters.filesDeleted;
-            break;
-        default:
-            logMessage(
-                "The tool could not delete the viral file \"%s\", it will be deleted on next "
-                "reboot.",
-                path);
-            ++runCounters.filesPendingReboot;
-            break;
-    }
-}
-
-// Keeps the dialog alive: at most one waiting message per entry.
-void dispatchOneMessage(HWND dialog) {
-    MSG message;
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return;
-    if (GetMessageA(&message, nullptr, 0, 0) == 0) return;
-    if (dialog && IsDialogMessageA(dialog, &message)) return;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+    walkPacer->slowStepAhead(path);
+    DeletionOutcome outcome = deleteWithRebootFallback(path);
+    recordDeletion(outcome, kSignatureLines, path);
+    if (outcome == DeletionOutcome::Failed) attributes.putBack();
 }
 
 // An exclusion that names nothing would be a prefix of every folder and switch
@@ -177,19 +148,8 @@ bool excluded(const WalkSettings& settings, const char* folderPath) {
     return _strnicmp(folderPath, settings.excludePath, length) == 0;
 }
 
-bool walkableDrive(UINT type, int scanMappedDrives) {
-    return type == DRIVE_FIXED || (scanMappedDrives == 1 && type == DRIVE_REMOTE);
-}
-
-void walkDrives(const WalkSettings& settings) {
-    char drives[kDriveListRoom + 1] = {};
-    DWORD length = GetLogicalDriveStringsA(kDriveListRoom, drives);
-    if (length == 0 || length > kDriveListRoom) return;
-    for (char* root = drives; root[0] != '\0' && root[1] == ':'; root += std::strlen(root) + 1) {
-        if (!walkableDrive(GetDriveTypeA(root), settings.scanMappedDrives)) continue;
-        char folder[4] = {root[0], ':', '\0', '\0'};
-        scanFolder(settings, folder);
-    }
+bool walkableDrive(UINT type, bool scanMappedDrives) {
+    return type == DRIVE_FIXED || (scanMappedDrives && type == DRIVE_REMOTE);
 }
 
 struct ListingTraits {
@@ -250,7 +210,9 @@ decltype(&::FindNextFileA) FindNextFileA = ::FindNextFileA;
 decltype(&::FindClose) FindClose = ::FindClose;
 }  // namespace walkListing
 
-void scanFolder(const WalkSettings& settings, const char* folderPath) {
+namespace {
+
+void walkFolder(const WalkSettings& settings, const char* folderPath) {
     if (!folderPath || runCounters.scanCancelled) return;
     if (excluded(settings, folderPath)) return;
     size_t folderLength = std::strlen(folderPath);
@@ -280,12 +242,43 @@ void scanFolder(const WalkSettings& settings, const char* folderPath) {
             else
                 logMessage("The file \"%s\" could not be scanned.", path);
         } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!isDotEntry(name)) scanFolder(settings, path);
+            if (!isDotEntry(name)) walkFolder(settings, path);
         } else {
             examineFile(path, entry);
         }
-        dispatchOneMessage(settings.dialog);
+        // A dot entry shows its folder, not "folder\.".
+        walkPacer->entryDone(name && isDotEntry(name) ? folderPath : path);
     } while (walkListing::FindNextFileA(listing.get(), &entry) && !runCounters.scanCancelled);
+}
+
+void walkDrives(const WalkSettings& settings) {
+    char drives[kDriveListRoom + 1] = {};
+    DWORD length = GetLogicalDriveStringsA(kDriveListRoom, drives);
+    if (length == 0 || length > kDriveListRoom) return;
+    for (char* root = drives; root[0] != '\0' && root[1] == ':'; root += std::strlen(root) + 1) {
+        if (!walkableDrive(GetDriveTypeA(root), settings.scanMappedDrives)) continue;
+        char folder[4] = {root[0], ':', '\0', '\0'};
+        walkFolder(settings, folder);
+    }
+}
+
+// Sets the walk's pacer for as long as it lives.
+class PacerScope {
+public:
+    explicit PacerScope(RunHost* host) : pacer_(host) { walkPacer = &pacer_; }
+    ~PacerScope() { walkPacer = nullptr; }
+    PacerScope(const PacerScope&) = delete;
+    PacerScope& operator=(const PacerScope&) = delete;
+
+private:
+    WalkPacer pacer_;
+};
+
+}  // namespace
+
+void scanFolder(const WalkSettings& settings, const char* folderPath) {
+    PacerScope pacer(settings.host);
+    walkFolder(settings, folderPath);
 }
 
 void scanDrives(const WalkSettings& settings) {
@@ -300,10 +293,13 @@ void scanDrives(const WalkSettings& settings) {
     // An engine that could not be set up changes nothing about the walk.
     walkEngine = engine && engine->isOn() ? engine.get() : nullptr;
 
-    if (profile().scanOnlyPath)
-        scanFolder(settings, profile().scanOnlyPath);
-    else
-        walkDrives(settings);
+    {
+        PacerScope pacer(settings.host);
+        if (profile().scanOnlyPath)
+            walkFolder(settings, profile().scanOnlyPath);
+        else
+            walkDrives(settings);
+    }
 
     walkEngine = nullptr;
     // Destroying the adapter closes the engine, unloads it and removes its folder.

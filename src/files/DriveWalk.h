@@ -1,12 +1,14 @@
 #pragma once
 #include <windows.h>
 
-// What the main dialog decides about the walk.
+class RunHost;
+
+// What the request decides about the walk, and whom it keeps informed.
 struct WalkSettings {
-    int excludeGiven;
+    bool excludeGiven;
     const char* excludePath;  // folders whose path begins with it are skipped; empty: none
-    int scanMappedDrives;     // exactly 1: mapped network drives are walked too
-    HWND dialog;              // receives its dialog messages during the walk; may be null
+    bool scanMappedDrives;    // mapped network drives are walked too
+    RunHost* host;            // shown progress and kept responsive; may be null
 };
 
 // Walks every fixed drive (or the profile's scanOnlyPath) with the resident

@@ -15,6 +15,12 @@ namespace {
 
 constexpr size_t kMaxPath = 260;
 
+const DeletionLines kDroppedFileLines = {
+    "The file \"%s\" is infected. The file has been deleted.",
+    "The file \"%s\" is infected. This file will be deleted by rebooting your system.",
+    "The file \"%s\" is infected. The tool could not delete this file.",
+};
+
 struct FolderReference {
     const char* text;
     size_t length;
@@ -73,23 +79,6 @@ void removeDroppedFiles() {
         WIN32_FIND_DATAA found;
         UniqueFind search(FindFirstFileA(path, &found));
         if (!search) continue;
-        switch (deleteWithRebootFallback(path)) {
-            case 1:
-                logMessage("The file \"%s\" is infected. The file has been deleted.", path);
-                ++runCounters.filesDeleted;
-                break;
-            case 0:
-                logMessage("The file \"%s\" is infected. The tool could not delete this file.",
-                           path);
-                ++runCounters.filesUndeletable;
-                break;
-            default:
-                logMessage(
-                    "The file \"%s\" is infected. This file will be deleted by rebooting your "
-                    "system.",
-                    path);
-                ++runCounters.filesPendingReboot;
-                break;
-        }
+        recordDeletion(deleteWithRebootFallback(path), kDroppedFileLines, path);
     }
 }

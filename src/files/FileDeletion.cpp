@@ -8,6 +8,7 @@
 
 #include "files/FileReplacement.h"
 #include "files/WininitText.h"
+#include "platform/EntryLookup.h"
 #include "platform/PlatformInfo.h"
 #include "run/RunLog.h"
 #include "run/RunState.h"
@@ -17,15 +18,11 @@ namespace {
 constexpr size_t kMaxDeletablePath = 259;
 constexpr size_t kMaxWindowsFolder = 247;
 
-using MoveFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-
 // Windows 95 lacks a working MoveFileExA, so it is found at run time, never imported.
 bool scheduleOnNT(const char* path) {
     HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-    if (!kernel) return false;
-    auto moveFileEx = reinterpret_cast<MoveFileExFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "MoveFileExA")));
-    if (!moveFileEx) return false;
+    decltype(&::MoveFileExA) moveFileEx;
+    if (!kernel || !lookUp(kernel, "MoveFileExA", moveFileEx)) return false;
     return moveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
@@ -55,17 +52,35 @@ bool scheduleOn9x(const char* path) {
 
 }  // namespace
 
-int deleteWithRebootFallback(const char* path) {
+DeletionOutcome deleteWithRebootFallback(const char* path) {
     if (std::strlen(path) > kMaxDeletablePath) {
         logMessage(
             "The viral file \"%s\" could not be deleted. You should manually delete this file.",
             path);
-        return 0;
+        return DeletionOutcome::Failed;
     }
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileA(path)) return 1;
+    if (DeleteFileA(path)) return DeletionOutcome::Deleted;
     bool scheduled = platformInfo.isNT ? scheduleOnNT(path) : scheduleOn9x(path);
-    if (!scheduled) return 0;
+    if (!scheduled) return DeletionOutcome::Failed;
     runCounters.rebootNeeded = 1;
-    return -1;
+    return DeletionOutcome::Scheduled;
+}
+
+void recordDeletion(DeletionOutcome outcome, const DeletionLines& lines, const char* path,
+                    const char* threatName) {
+    switch (outcome) {
+        case DeletionOutcome::Deleted:
+            logMessage(lines.deleted, path, threatName);
+            ++runCounters.filesDeleted;
+            break;
+        case DeletionOutcome::Scheduled:
+            logMessage(lines.scheduled, path, threatName);
+            ++runCounters.filesPendingReboot;
+            break;
+        case DeletionOutcome::Failed:
+            logMessage(lines.failed, path, threatName);
+            ++runCounters.filesUndeletable;
+            break;
+    }
 }

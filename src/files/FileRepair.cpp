@@ -17,6 +17,12 @@ namespace {
 
 constexpr int kMaxRepairCalls = 1000;
 
+const DeletionLines kUnrepairableLines = {
+    "The file \"%s\" has been deleted since it cannot be repaired.",
+    "The file \"%s\" is infected. This file will be deleted by rebooting your system.",
+    "The tool could neither repair nor delete the file \"%s\".",
+};
+
 // The repaired copy is written under a name of its own in the temporary folder
 // (the system makes it unique), so that a copy kept after a failed replacement is
 // never overwritten by the next repair, nor is any other program's file.
@@ -59,90 +65,80 @@ bool suffixFits(const FileRepair& record, const char* path, size_t pathLength) {
 
 }  // namespace
 
-int repairOccurrence(const char* path, uint8_t index) {
+RepairOutcome repairOccurrence(const char* path, uint8_t index) {
     const FileRepair& record = profile().fileRepairs[index];
     char temporary[MAX_PATH];
     {
         UniqueFile file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) return kRepairNotApplicable;
+        if (!file) return RepairOutcome::NotApplicable;
         DWORD size = GetFileSize(file.get(), nullptr);
-        if (size == INVALID_FILE_SIZE || size < record.startLength) return kRepairNotApplicable;
+        if (size == INVALID_FILE_SIZE || size < record.startLength)
+            return RepairOutcome::NotApplicable;
         UniqueHandle mapping(
             CreateFileMappingA(file.get(), nullptr, PAGE_READWRITE, 0, 0, nullptr));
-        if (!mapping) return kRepairNotApplicable;
+        if (!mapping) return RepairOutcome::NotApplicable;
         UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
-        if (!view) return kRepairNotApplicable;
+        if (!view) return RepairOutcome::NotApplicable;
         const uint8_t* bytes = static_cast<const uint8_t*>(view.get());
 
         const uint8_t* start = findPattern(bytes, record.startPattern, size, record.startLength);
-        if (!start) return kRepairNotApplicable;
+        if (!start) return RepairOutcome::NotApplicable;
         const uint8_t* end = start + record.startLength;
         if (record.endLength != 0) {
             const uint8_t* endMatch =
                 findPattern(end, record.endPattern, static_cast<uint32_t>(bytes + size - end),
                             record.endLength);
-            if (!endMatch) return kRepairNotApplicable;
+            if (!endMatch) return RepairOutcome::NotApplicable;
             end = endMatch + record.endLength;
         }
-        if (!makeTemporaryFile(temporary)) return kRepairFailed;
+        if (!makeTemporaryFile(temporary)) return RepairOutcome::Failed;
         if (!writeRepairedCopy(temporary, bytes, size, static_cast<uint32_t>(start - bytes),
                                static_cast<uint32_t>(end - bytes), record))
-            return kRepairFailed;
+            return RepairOutcome::Failed;
     }
 
     // Only a file that is really gone can be replaced; a deletion merely scheduled
     // for the next start, or a failed copy back, leaves the repair undone.
-    if (deleteWithRebootFallback(path) == 1 && CopyFileA(temporary, path, TRUE)) {
+    if (deleteWithRebootFallback(path) == DeletionOutcome::Deleted &&
+        CopyFileA(temporary, path, TRUE)) {
         deleteWithRebootFallback(temporary);
-        return kRepaired;
+        return RepairOutcome::Repaired;
     }
     logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
-    return kRepairFailed;
+    return RepairOutcome::Failed;
 }
 
-int repairBySignature(const char* path) {
+RepairOutcome repairBySignature(const char* path) {
     const FileRepair* records = profile().fileRepairs;
-    if (!records || records[0].startLength == 0) return kRepairNotApplicable;
+    if (!records || records[0].startLength == 0) return RepairOutcome::NotApplicable;
     size_t pathLength = std::strlen(path);
     for (int index = 0; index < 256 && records[index].startLength != 0; ++index) {
         const FileRepair& record = records[index];
         if (!suffixFits(record, path, pathLength)) continue;
         int calls = 0;
-        int result;
+        RepairOutcome result;
         do {
             result = repairOccurrence(path, static_cast<uint8_t>(index));
             ++calls;
-        } while (result == kRepaired && calls < kMaxRepairCalls);
+        } while (result == RepairOutcome::Repaired && calls < kMaxRepairCalls);
 
-        if (calls == kMaxRepairCalls || result == kRepairFailed) {
+        if (calls == kMaxRepairCalls || result == RepairOutcome::Failed) {
             // A failed repair may already have removed the infected file.
-            int deleted = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
-                                  GetLastError() == ERROR_FILE_NOT_FOUND
-                              ? 1
-                              : deleteWithRebootFallback(path);
-            if (deleted == 0) {
-                logMessage("The tool could neither repair nor delete the file \"%s\".", path);
-                ++runCounters.filesUndeletable;
-            } else if (deleted > 0) {
-                logMessage("The file \"%s\" has been deleted since it cannot be repaired.", path);
-                ++runCounters.filesDeleted;
-            } else {
-                logMessage(
-                    "The file \"%s\" is infected. This file will be deleted by rebooting "
-                    "your system.",
-                    path);
-                ++runCounters.filesPendingReboot;
-            }
-            return kRepairFailed;
+            DeletionOutcome deleted = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
+                                              GetLastError() == ERROR_FILE_NOT_FOUND
+                                          ? DeletionOutcome::Deleted
+                                          : deleteWithRebootFallback(path);
+            recordDeletion(deleted, kUnrepairableLines, path);
+            return RepairOutcome::Failed;
         }
         if (calls > 1) {
             logMessage("The tool has repaired the file \"%s\".", path);
             ++runCounters.filesRepaired;
-            return kRepaired;
+            return RepairOutcome::Repaired;
         }
     }
-    return kRepairNotApplicable;
+    return RepairOutcome::NotApplicable;
 }
 
 bool repairMayApply(const char* path, uint64_t size) {

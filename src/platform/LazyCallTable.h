@@ -5,7 +5,12 @@
 // lazily bound slots: each slot first points at a binder, which looks the name
 // up in its table's library (loaded on the first binding), stores the routine's
 // address (or a fallback's) in the slot and continues into it with the caller's
-// arguments. Later calls go straight to the bound routine.
+// arguments. Later calls go straight to the bound routine. Some slots bind
+// routines every Windows has (CloseHandle, ReadFile, WaitForSingleObject ...):
+// they are there as seams, so that tests can put a double in the slot.
+// Entry points of a library loaded on purpose (the engine, the resident
+// scanner's control library, ADVAPI32 for a single use) are found with lookUp
+// (platform/EntryLookup.h), never with a hand-written cast.
 
 // Raised, as a pointer, when an entry can neither be found nor replaced. Every
 // place that catches it deletes it.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/EntryLookup.h"
 #include "platform/LazyCalls.h"
 #include "platform/UniqueHandle.h"
 #include "process/LazyHandle.h"
@@ -84,7 +85,8 @@ unsigned __stdcall probeRoutineEx(void* layout) {
     return 0;
 }
 
-bool codeHolds(FARPROC routine, uint32_t value) {
+template <typename Fn>
+bool codeHolds(Fn routine, uint32_t value) {
     const uint8_t* code = reinterpret_cast<const uint8_t*>(routine);
     for (uint32_t i = 0; i < kScannedCodeBytes; ++i) {
         uint32_t held;
@@ -99,13 +101,12 @@ bool codeHolds(FARPROC routine, uint32_t value) {
 // another object at once; so the probe may end only once this thread holds a
 // handle of its own to it. False when that handle could not be made: the probe
 // then ends unwatched and keeps its block, and the library must stay loaded.
-bool probeThroughBeginThread(FARPROC begin, CrtThreadLayout* layout) {
+bool probeThroughBeginThread(BeginThread begin, CrtThreadLayout* layout) {
     std::unique_ptr<GatedProbe> probe(new (std::nothrow) GatedProbe{
         *layout, UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
         UniqueHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr))});
     if (!probe || !probe->probed || !probe->mayEnd) return true;
-    uintptr_t started = reinterpret_cast<BeginThread>(reinterpret_cast<void (*)()>(begin))(
-        probeRoutine, 0, probe.get());
+    uintptr_t started = begin(probeRoutine, 0, probe.get());
     if (started == static_cast<uintptr_t>(-1) || started == 0) return true;
     // The probe waits at its gate, so the value still names it.
     UniqueHandle own;
@@ -127,14 +128,14 @@ bool probeThroughBeginThread(FARPROC begin, CrtThreadLayout* layout) {
 // Starts a probe through the library's wrapper whose code refers to `mine`.
 // False when the library must stay loaded (a probe may still run its code).
 bool probeWrappers(HMODULE library, uint32_t mine, CrtThreadLayout* layout) {
-    FARPROC begin = GetProcAddress(library, "_beginthread");
-    if (!begin) return true;
+    BeginThread begin;
+    if (!lookUp(library, "_beginthread", begin)) return true;
     if (codeHolds(begin, mine)) return probeThroughBeginThread(begin, layout);
-    FARPROC beginEx = GetProcAddress(library, "_beginthreadex");
-    if (!beginEx || !codeHolds(beginEx, mine)) return true;
+    BeginThreadEx beginEx;
+    if (!lookUp(library, "_beginthreadex", beginEx) || !codeHolds(beginEx, mine)) return true;
     unsigned id = 0;
-    LazyHandle thread(reinterpret_cast<HANDLE>(reinterpret_cast<BeginThreadEx>(
-        reinterpret_cast<void (*)()>(beginEx))(nullptr, 0, probeRoutineEx, layout, 0, &id)));
+    LazyHandle thread(
+        reinterpret_cast<HANDLE>(beginEx(nullptr, 0, probeRoutineEx, layout, 0, &id)));
     if (thread) kernel32::WaitForSingleObject(thread.get(), INFINITE);
     return true;
 }

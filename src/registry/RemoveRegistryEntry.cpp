@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/EntryLookup.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
 #include "registry/ProcessPrivilege.h"
@@ -124,11 +125,8 @@ struct HiveCalls {
 bool findHiveCalls(HiveCalls& calls) {
     calls.library.reset(LoadLibraryA("ADVAPI32.DLL"));
     if (!calls.library) return false;
-    calls.load = reinterpret_cast<decltype(&::RegLoadKeyA)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(calls.library.get(), "RegLoadKeyA")));
-    calls.unload = reinterpret_cast<decltype(&::RegUnLoadKeyA)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(calls.library.get(), "RegUnLoadKeyA")));
-    return calls.load && calls.unload;
+    return lookUp(calls.library.get(), "RegLoadKeyA", calls.load) &&
+           lookUp(calls.library.get(), "RegUnLoadKeyA", calls.unload);
 }
 
 void removeFromUnloadedProfiles(const char* subKey, const char* valueName) {

@@ -37,6 +37,9 @@ RunBuffers::~RunBuffers() {
 char* messageBuffer() { return message.get(); }
 
 void openLog(const char* path) {
+    // A second run in one process starts its report and its log afresh.
+    report.clear();
+    logEnabled = true;
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     logFile.reset(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -1,8 +1,6 @@
 #include "run/RunState.h"
 
 RunCounters runCounters = {};
-RunOptions runOptions = {};
-volatile LONG cancelPromptGuard = -1;
 
 uint32_t traceSum(const RunCounters& counters) {
     return counters.processesTerminated + counters.filesRepaired + counters.filesDeleted +

@@ -20,18 +20,7 @@ struct RunCounters {
     uint32_t threatFound;
 };
 
-// Options from the command line that are not members of the main dialog.
-struct RunOptions {
-    uint32_t silentMode;
-    uint32_t noFileScan;
-    uint32_t noVulnCheck;
-};
-
 extern RunCounters runCounters;
-extern RunOptions runOptions;
-
-// Only one Cancel confirmation at a time: -1 when none is open.
-extern volatile LONG cancelPromptGuard;
 
 // Sum of the counters that decide whether the threat counts as found.
 uint32_t traceSum(const RunCounters& counters);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "run/RunState.h"
-
 namespace {
 StatusSink* statusSink = nullptr;
 constexpr size_t kMaxStatusLength = 260;
@@ -11,9 +9,6 @@ constexpr size_t kMaxStatusLength = 260;
 
 void setStatusSink(StatusSink* sink) { statusSink = sink; }
 
-int setStatus(const char* text) {
-    if (runOptions.silentMode) return 0;
-    if (strlen(text) > kMaxStatusLength) return 1;
-    if (statusSink) statusSink->showStatus(text);
-    return 1;
+void setStatus(const char* text) {
+    if (statusSink && strlen(text) <= kMaxStatusLength) statusSink->showStatus(text);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Where progress texts go: the main dialog's status line.
+// Where progress texts go: the run host's status line, if it has one.
 class StatusSink {
 public:
     virtual ~StatusSink() = default;
@@ -9,6 +9,6 @@ public:
 
 void setStatusSink(StatusSink* sink);
 
-// Shows a progress text (at most 260 characters) in the status line. 0 in
-// silent mode; 1 otherwise, also when the text is too long to be shown.
-int setStatus(const char* text);
+// Shows a progress text in the status line; a text longer than 260 characters
+// is not shown.
+void setStatus(const char* text);

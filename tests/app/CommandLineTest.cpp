@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "profile/ActiveProfile.h"
 
 namespace {
 
@@ -10,27 +11,27 @@ struct Case {
     const char* note;
     const char* line;
     bool allowDeleteAdmin;
-    CommandLineSettings expected;
+    RemovalRequest expected;
 };
 
 // The profile's defaults, with share securing on so that /NOFIXSHARE has
 // something to switch off.
-CommandLineSettings defaults() {
-    CommandLineSettings s;
+RemovalRequest defaults() {
+    RemovalRequest s;
     s.fixRegistry = 1;
     s.fixShares = 1;
     return s;
 }
 
 template <typename F>
-CommandLineSettings with(F change) {
-    CommandLineSettings s = defaults();
+RemovalRequest with(F change) {
+    RemovalRequest s = defaults();
     change(s);
     return s;
 }
 
-void expectEqual(const CommandLineSettings& e, const CommandLineSettings& a) {
-    EXPECT_EQ(e.silentMode, a.silentMode);
+void expectEqual(const RemovalRequest& e, const RemovalRequest& a) {
+    EXPECT_EQ(e.silent, a.silent);
     EXPECT_EQ(e.noFileScan, a.noFileScan);
     EXPECT_EQ(e.noVulnCheck, a.noVulnCheck);
     EXPECT_EQ(e.fixRegistry, a.fixRegistry);
@@ -57,8 +58,8 @@ TEST(CommandLine, Options) {
     const Case cases[] = {
         {"no options", "remedex.exe", false, defaults()},
         {"program path only, quoted", "\"C:\\Program Files\\remedex.exe\"", false, defaults()},
-        {"lower-case /s is /S", "remedex.exe /s", false, with([](auto& s) { s.silentMode = 1; })},
-        {"/SILENT", "remedex.exe /SILENT", false, with([](auto& s) { s.silentMode = 1; })},
+        {"lower-case /s is /S", "remedex.exe /s", false, with([](auto& s) { s.silent = 1; })},
+        {"/SILENT", "remedex.exe /SILENT", false, with([](auto& s) { s.silent = 1; })},
         {"/SX is ignored", "remedex.exe /SX", false, defaults()},
         {"/HX shows the help", "remedex.exe /HX", false,
          with([](auto& s) { s.helpRequested = true; })},
@@ -80,7 +81,7 @@ TEST(CommandLine, Options) {
         {"/NOVULNCHECK exact", "remedex.exe /novulncheck", false,
          with([](auto& s) { s.noVulnCheck = 1; })},
         {"/NOSILENTREBOOT", "remedex.exe /S /NOSILENTREBOOT", false, with([](auto& s) {
-             s.silentMode = 1;
+             s.silent = 1;
              s.noSilentReboot = 1;
          })},
         {"/LOG= value upper-cased", "remedex.exe /log=%temp%\\x.log", false, with([](auto& s) {
@@ -115,17 +116,17 @@ TEST(CommandLine, Options) {
         {"a lone quote gives an empty exclusion", "remedex.exe /EXCLUDE=\"", false,
          with([](auto& s) { s.excludeGiven = 1; })},
         {"quoted program path with blanks", "\"C:\\My Tools\\remedex.exe\" /S", false,
-         with([](auto& s) { s.silentMode = 1; })},
+         with([](auto& s) { s.silent = 1; })},
         {"unquoted program path is cut at its blank", "C:\\My /S Tools\\remedex.exe", false,
-         with([](auto& s) { s.silentMode = 1; })},
+         with([](auto& s) { s.silent = 1; })},
         {"trailing blanks", "remedex.exe /MAPPED    ", false,
          with([](auto& s) { s.scanMappedDrives = 1; })},
         {"/S with /HELP", "remedex.exe /S /HELP", false, with([](auto& s) {
-             s.silentMode = 1;
+             s.silent = 1;
              s.helpRequested = true;
          })},
         {"/RESULTCODE in any case", "remedex.exe /S /resultcode", false, with([](auto& s) {
-             s.silentMode = 1;
+             s.silent = 1;
              s.resultCodeRequested = true;
          })},
         {"/RESULTCODE exact", "remedex.exe /RESULTCODES /RESULT", false, defaults()},
@@ -135,9 +136,24 @@ TEST(CommandLine, Options) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        CommandLineSettings actual = defaults();
+        RemovalRequest actual = defaults();
         parseCommandLine(c.line, c.allowDeleteAdmin, actual);
         expectEqual(c.expected, actual);
+    }
+}
+
+// A profile switch other than 0 or 1 is off, as the dialog's check box reads it.
+TEST(CommandLine, ProfileDefaultsAreOnOnlyWhenExactly1) {
+    for (uint32_t value : {0u, 1u, 2u}) {
+        SCOPED_TRACE(value);
+        ThreatProfile threat = drevokProfile;
+        threat.fixRegistryDefault = value;
+        threat.fixSharesDefault = value;
+        threat.scanMappedDrivesDefault = value;
+        RemovalRequest request = defaultRequest(threat);
+        EXPECT_EQ(value == 1, request.fixRegistry);
+        EXPECT_EQ(value == 1, request.fixShares);
+        EXPECT_EQ(value == 1, request.scanMappedDrives);
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "app/PasswordConfirmation.h"
 #include "app/res/resource.h"
-#include "run/RunState.h"
 #include "run/StatusLine.h"
 #include "support/Windows.h"
 
@@ -144,7 +143,6 @@ TEST(PasswordConfirmation, Conversations) {
     ASSERT_NE(nullptr, owner);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
-        runOptions.silentMode = row.silent ? 1 : 0;
         StatusRecorder status;
         setStatusSink(&status);
         std::vector<Seen> seen;
@@ -153,10 +151,9 @@ TEST(PasswordConfirmation, Conversations) {
         std::thread driver([&] { seen = drive(row.steps, owner); });
         bool confirmed = confirmSharePasswords(
             {readWrite, row.passwords.readWriteGiven, readOnly, row.passwords.readOnlyGiven},
-            owner);
+            row.silent, owner);
         driver.join();
         setStatusSink(nullptr);
-        runOptions.silentMode = 0;
         EXPECT_EQ(std::vector<std::string>(row.passwordsAsked, "validating share passwords"),
                   status.texts);
 

@@ -44,10 +44,17 @@ wineserver -w
 # An infected machine: infected files in all three signature windows, decoys
 # and the dropped files.
 wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Plant' >/dev/null
+# The status line shows a path a few times a second, not per file: clean files
+# make the walk last, and the watch for a path starts before Start is clicked
+# (labctl's own start can take longer than a short walk).
+mkdir -p "$LAB_PREFIX/drive_c/lab/padding"
+(cd "$LAB_PREFIX/drive_c/lab/padding" && seq -f 'clean%g.txt' 1 5000 | xargs touch)
 start_remedex
+labctl text "$caption" 1001 'C:\' >/dev/null &
+watch=$!
+sleep 3
 click_control 1000
-labctl text "$caption" 1001 'C:\' >/dev/null ||
-  { echo "no path in the status line during the walk"; exit 1; }
+wait "$watch" || { echo "no path in the status line during the walk"; exit 1; }
 shot walk.png
 report=$(labctl box "$caption") || { echo "no final report box after the walk"; exit 1; }
 shot report-found.png

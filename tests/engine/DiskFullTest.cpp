@@ -46,7 +46,7 @@ void expectLogAndWininitWritable(const std::string& folder) {
     ASSERT_TRUE(holder.held());
     const std::string wininit = windowsFile("WININIT.INI");
     DeleteFileA(wininit.c_str());
-    EXPECT_EQ(-1, deleteWithRebootFallback(held.c_str()));
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(held.c_str()));
     if (!platformInfo.isNT) {
         EXPECT_EQ("[rename]\r\nNUL=" + held + "\r\n", readFile(wininit));
     }

@@ -17,19 +17,18 @@ using LabDrives = FileTest;
 
 const char* const kDrives[] = {"D:", "E:", "F:", "G:"};
 
-TEST_F(LabDrives, FixedDrivesAndMappedOnesOnlyWhenAskedWithExactly1) {
+TEST_F(LabDrives, FixedDrivesAndMappedOnesOnlyWhenAsked) {
     ASSERT_EQ(UINT{DRIVE_FIXED}, GetDriveTypeA("D:\\"));
     ASSERT_EQ(UINT{DRIVE_CDROM}, GetDriveTypeA("E:\\"));
     ASSERT_EQ(UINT{DRIVE_REMOTE}, GetDriveTypeA("F:\\"));
     ASSERT_EQ(UINT{DRIVE_REMOVABLE}, GetDriveTypeA("G:\\"));
     struct Case {
-        int scanMappedDrives;
+        bool scanMappedDrives;
         bool walked[4];
     };
     const Case cases[] = {
-        {0, {true, false, false, false}},
-        {1, {true, false, true, false}},
-        {2, {true, false, false, false}},
+        {false, {true, false, false, false}},
+        {true, {true, false, true, false}},
     };
     // C: is the lab itself; its name is the prefix of no other drive.
     const std::string exclude = "C:";
@@ -38,7 +37,7 @@ TEST_F(LabDrives, FixedDrivesAndMappedOnesOnlyWhenAskedWithExactly1) {
         for (const char* drive : kDrives)
             ASSERT_TRUE(writeInfectedSmall(std::string(drive) + "\\infected.bin"));
         LogCapture capture;
-        scanDrives(WalkSettings{1, exclude.c_str(), c.scanMappedDrives, nullptr});
+        scanDrives(WalkSettings{true, exclude.c_str(), c.scanMappedDrives, nullptr});
         for (int i = 0; i < 4; ++i) {
             std::string path = std::string(kDrives[i]) + "\\infected.bin";
             EXPECT_EQ(c.walked[i], !fileExists(path)) << path;

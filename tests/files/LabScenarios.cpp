@@ -38,7 +38,7 @@ TEST_F(LabSchedule, FilesInUseAreScheduled) {
         ASSERT_TRUE(writeFile(path, "pending"));
         HeldFile holder(path, "none");
         ASSERT_TRUE(holder.held());
-        EXPECT_EQ(-1, deleteWithRebootFallback(path.c_str()));
+        EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(path.c_str()));
     }
     EXPECT_EQ(1u, runCounters.rebootNeeded);
     if (!platformInfo.isNT) {
@@ -73,7 +73,7 @@ TEST_F(LabRepair, KeepsTheRepairedCopyWhenTheFileCannotBeReplaced) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         LogCapture capture;
-        EXPECT_EQ(kRepairFailed, repairBySignature(path.c_str()));
+        EXPECT_EQ(RepairOutcome::Failed, repairBySignature(path.c_str()));
         EXPECT_EQ(0u, runCounters.filesRepaired);
         std::vector<std::string> lines = capture.lines();
         ASSERT_EQ(2u, lines.size());

@@ -1,6 +1,8 @@
 // Not a test: grows a tree of files in the lab and compares, at each size, the
 // walk's time per file with that of a minimal walker that only lists, opens and
-// reads the three signature windows of each file. After the first size it runs
+// reads the three signature windows of each file. The walk runs twice per size:
+// with the host of silent runs, and with the main dialog as its host (drawn by
+// whatever display driver the lab has). After the first size it runs
 // remedex.exe silently over drive C: (the tree and a few sparse files of several
 // gigabytes) and reports its peak private memory. The ratio is that of the two
 // times per file; the median is that of the folders' own ratios.
@@ -13,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ApplicationHost.h"
+#include "app/RemovalDialog.h"
+#include "app/RemovalRequest.h"
 #include "files/DriveWalk.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
+#include "profile/ActiveProfile.h"
 #include "run/RunState.h"
 
 namespace {
@@ -119,7 +125,7 @@ struct Comparison {
 // folder, so that the load of a shared machine and a warmer second visit fall
 // on both alike. The median of the folders' ratios is the figure least moved
 // by a burst of load during one folder.
-Comparison compareWalkers(int folders) {
+Comparison compareWalkers(int folders, RunHost& host) {
     Comparison result;
     std::vector<double> ratios;
     for (int f = 0; f < folders; ++f) {
@@ -134,7 +140,7 @@ Comparison compareWalkers(int folders) {
                 minimal.seconds = secondsSince(start);
             } else {
                 runCounters = {};
-                scanFolder(WalkSettings{0, nullptr, 0, nullptr}, folder);
+                scanFolder(WalkSettings{false, nullptr, false, &host}, folder);
                 walk.seconds = secondsSince(start);
                 walk.files = runCounters.filesScanned;
             }
@@ -195,6 +201,61 @@ void measureToolMemory() {
                 secondsSince(start), peak / 1048576.0, static_cast<unsigned long>(samples));
 }
 
+void printComparison(const char* hostName, const Comparison& c) {
+    if (c.minimal.files != c.walk.files)
+        std::printf("the walkers saw %u and %u files\n", c.minimal.files, c.walk.files);
+    double minimalPerFile = c.minimal.seconds / c.minimal.files;
+    double walkPerFile = c.walk.seconds / c.walk.files;
+    std::printf("%8u %8s %12.1f %12.1f %8.2f %8.2f\n", c.walk.files, hostName, minimalPerFile * 1e6,
+                walkPerFile * 1e6, walkPerFile / minimalPerFile, c.medianRatio);
+    std::fflush(stdout);
+}
+
+void runSizes(const std::vector<int>& sizes, bool withTool, RunHost& dialog) {
+    ApplicationHost silent;
+    std::printf("%8s %8s %12s %12s %8s %8s\n", "files", "host", "minimal us", "walk us", "ratio",
+                "median");
+    int built = 0;
+    for (int files : sizes) {
+        growTree(built, files);
+        built = files;
+        int folders = (files + kFilesPerFolder - 1) / kFilesPerFolder;
+        // The emulator's translations and the caches warm up on one folder first.
+        compareWalkers(1, silent);
+        printComparison("silent", compareWalkers(folders, silent));
+        compareWalkers(1, dialog);
+        printComparison("dialog", compareWalkers(folders, dialog));
+        // Memory does not grow with the tree: once, over the smallest.
+        if (withTool && files == sizes.front()) measureToolMemory();
+    }
+}
+
+// The main dialog, shown, hosts the walks; it closes when they are done.
+class BenchmarkDialog : public RemovalDialog {
+public:
+    BenchmarkDialog(RemovalRequest& request, const std::vector<int>& sizes, bool withTool)
+        : RemovalDialog(request), sizes_(sizes), withTool_(withTool) {}
+
+protected:
+    static constexpr int kRunSizes = 0x7F00;
+
+    BOOL OnInitDialog() override {
+        RemovalDialog::OnInitDialog();
+        PostCommand(kRunSizes, BN_CLICKED);
+        return TRUE;
+    }
+    bool OnCommand(int id, int code) override {
+        if (id != kRunSizes) return RemovalDialog::OnCommand(id, code);
+        runSizes(sizes_, withTool_, *this);
+        EndDialog(IDOK);
+        return true;
+    }
+
+private:
+    const std::vector<int>& sizes_;
+    bool withTool_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,23 +273,8 @@ int main(int argc, char** argv) {
     CreateDirectoryA(kRoot, nullptr);
     CreateDirectoryA(kTree, nullptr);
     plantGiants();
-    std::printf("%8s %12s %12s %8s %8s\n", "files", "minimal us", "walk us", "ratio", "median");
-    int built = 0;
-    for (int files : sizes) {
-        growTree(built, files);
-        built = files;
-        // The emulator's translations and the caches warm up on one folder first.
-        compareWalkers(1);
-        Comparison c = compareWalkers((files + kFilesPerFolder - 1) / kFilesPerFolder);
-        if (c.minimal.files != c.walk.files)
-            std::printf("the walkers saw %u and %u files\n", c.minimal.files, c.walk.files);
-        double minimalPerFile = c.minimal.seconds / c.minimal.files;
-        double walkPerFile = c.walk.seconds / c.walk.files;
-        std::printf("%8u %12.1f %12.1f %8.2f %8.2f\n", c.walk.files, minimalPerFile * 1e6,
-                    walkPerFile * 1e6, walkPerFile / minimalPerFile, c.medianRatio);
-        std::fflush(stdout);
-        // Memory does not grow with the tree: once, over the smallest.
-        if (withTool && files == sizes.front()) measureToolMemory();
-    }
+    RemovalRequest request = defaultRequest(profile());
+    BenchmarkDialog dialog(request, sizes, withTool);
+    dialog.DoModal();
     return 0;
 }

@@ -41,4 +41,29 @@ TEST(RunLog, ReplacesAnEarlierReadOnlyLog) {
     EXPECT_EQ("new\r\n", readFile(path));
 }
 
+// Runs in one process: a log that could not be created, then one that could.
+TEST(RunLog, EachRunStartsItsOwnReportAndLog) {
+    TempFolder folder;
+    const std::string unreachable = folder.file("missing\\run.log");
+    const std::string good = folder.file("run.log");
+    const struct {
+        const std::string* path;
+        const char* report;
+    } runs[] = {
+        {&good, "first\n"},
+        {&unreachable, "The log file could not be created.\nsecond\n"},
+        {&good, "third\n"},
+    };
+    const char* lines[] = {"first", "second", "third"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lines[i]);
+        RunBuffers buffers;
+        openLog(runs[i].path->c_str());
+        reportMessage("%s", lines[i]);
+        closeLog();
+        EXPECT_EQ(runs[i].report, reportText());
+    }
+    EXPECT_EQ("third\r\n", readFile(good));
+}
+
 }  // namespace

@@ -5,7 +5,8 @@
 
 #include "InstalledService.h"
 #include "SlotOverride.h"
-#include "app/RemovalDialog.h"
+#include "app/ApplicationHost.h"
+#include "app/RemovalRun.h"
 #include "platform/LazyCalls.h"
 #include "run/RunState.h"
 #include "support/LogCapture.h"
@@ -25,10 +26,11 @@ std::vector<std::string> silentRun(ThreatProfile& threat) {
     TempFolder folder;
     std::string logPath = folder.file("run.log");
     threat.logFileName = logPath.c_str();
-    runOptions.silentMode = 1;
-    runOptions.noFileScan = 1;
-    RemovalDialog dialog;
-    dialog.DoModal();
+    RemovalRequest request;
+    request.silent = true;
+    request.noFileScan = true;
+    ApplicationHost host;
+    runRemoval(request, host);
     return readLines(logPath);
 }
 

@@ -1,8 +1,6 @@
 #include "support/LogCapture.h"
 
-LogCapture::LogCapture() : reportStart_(reportText().size()) {
-    openLog(folder_.file("capture.log").c_str());
-}
+LogCapture::LogCapture() { openLog(folder_.file("capture.log").c_str()); }
 
 LogCapture::~LogCapture() { closeLog(); }
 
@@ -11,4 +9,4 @@ std::vector<std::string> LogCapture::lines() {
     return readLines(folder_.file("capture.log"));
 }
 
-std::string LogCapture::report() const { return reportText().substr(reportStart_); }
+std::string LogCapture::report() const { return reportText(); }

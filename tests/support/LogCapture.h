@@ -17,13 +17,12 @@ public:
 
     // The log lines written so far (the file is flushed first).
     std::vector<std::string> lines();
-    // The report text added since the capture began.
+    // The report text since the capture began (opening the log starts it afresh).
     std::string report() const;
 
 private:
     TempFolder folder_;
     RunBuffers buffers_;
-    size_t reportStart_;
 };
 
 // Binds a copy of the Drevok profile, which the test may change, for its lifetime.

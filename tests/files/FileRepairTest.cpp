@@ -49,7 +49,7 @@ TEST_F(Repair, TheDrevokProfileRepairsNothing) {
     LogCapture capture;
     std::string path = folder.file("any.bin");
     ASSERT_TRUE(writeInfectedSmall(path));
-    EXPECT_EQ(kRepairNotApplicable, repairBySignature(path.c_str()));
+    EXPECT_EQ(RepairOutcome::NotApplicable, repairBySignature(path.c_str()));
     EXPECT_TRUE(capture.lines().empty());
 }
 
@@ -60,22 +60,25 @@ TEST_F(Repair, RecordsCutTheirRegionsOut) {
         const char* fileName;
         std::string end;
         std::string content;
-        int result;
+        RepairOutcome result;
         std::string repaired;
     };
     const Case cases[] = {
         {"start and end pattern", nullptr, "a.bin", "<<END", "head[[BEGIN junk <<ENDtail",
-         kRepaired, "head++tail"},
-        {"start pattern only", nullptr, "a.bin", "", "head[[BEGINtail", kRepaired, "head++tail"},
-        {"every occurrence", nullptr, "a.bin", "", "1[[BEGIN2[[BEGIN3", kRepaired, "1++2++3"},
-        {"suffix in another case", ".ExE", "a.exe", "", "x[[BEGINy", kRepaired, "x++y"},
-        {"suffix that differs", ".exe", "a.dll", "", "x[[BEGINy", kRepairNotApplicable,
+         RepairOutcome::Repaired, "head++tail"},
+        {"start pattern only", nullptr, "a.bin", "", "head[[BEGINtail", RepairOutcome::Repaired,
+         "head++tail"},
+        {"every occurrence", nullptr, "a.bin", "", "1[[BEGIN2[[BEGIN3", RepairOutcome::Repaired,
+         "1++2++3"},
+        {"suffix in another case", ".ExE", "a.exe", "", "x[[BEGINy", RepairOutcome::Repaired,
+         "x++y"},
+        {"suffix that differs", ".exe", "a.dll", "", "x[[BEGINy", RepairOutcome::NotApplicable,
          "x[[BEGINy"},
         {"suffix longer than the path", "a-much-longer-suffix.bin", "a.bin", "", "x[[BEGINy",
-         kRepairNotApplicable, "x[[BEGINy"},
-        {"start pattern absent", nullptr, "a.bin", "", "nothing here", kRepairNotApplicable,
+         RepairOutcome::NotApplicable, "x[[BEGINy"},
+        {"start pattern absent", nullptr, "a.bin", "", "nothing here", RepairOutcome::NotApplicable,
          "nothing here"},
-        {"end pattern absent", nullptr, "a.bin", "<<END", "x[[BEGINy", kRepairNotApplicable,
+        {"end pattern absent", nullptr, "a.bin", "<<END", "x[[BEGINy", RepairOutcome::NotApplicable,
          "x[[BEGINy"},
     };
     TempFolder folder;
@@ -89,7 +92,7 @@ TEST_F(Repair, RecordsCutTheirRegionsOut) {
         EXPECT_EQ(c.result, repairBySignature(path.c_str()));
         EXPECT_EQ(c.repaired, readFile(path));
         std::vector<std::string> lines = capture.lines();
-        if (c.result == kRepaired) {
+        if (c.result == RepairOutcome::Repaired) {
             ASSERT_EQ(1u, lines.size());
             EXPECT_EQ("The tool has repaired the file \"" + path + "\".", lines[0]);
             EXPECT_EQ(1u, runCounters.filesRepaired);
@@ -109,7 +112,7 @@ TEST_F(Repair, ARecordThatKeepsMatchingEndsInDeletion) {
     LogCapture capture;
     std::string path = folder.file("endless.bin");
     ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
-    EXPECT_EQ(kRepairFailed, repairBySignature(path.c_str()));
+    EXPECT_EQ(RepairOutcome::Failed, repairBySignature(path.c_str()));
     EXPECT_FALSE(fileExists(path));
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
@@ -131,7 +134,7 @@ TEST_F(Repair, LeavesAnyTempBinOfTheTemporaryFolderAlone) {
     LogCapture capture;
     std::string path = folder.file("infected.bin");
     ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
-    EXPECT_EQ(kRepaired, repairBySignature(path.c_str()));
+    EXPECT_EQ(RepairOutcome::Repaired, repairBySignature(path.c_str()));
     EXPECT_EQ("x++y", readFile(path));
     EXPECT_EQ("another program's file", readFile(other));
 }
@@ -142,7 +145,7 @@ TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
     LogCapture capture;
     std::string path = folder.file("infected.bin");
     ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
-    int result;
+    RepairOutcome result;
     {
         std::string missing = folder.file("no-such-folder");
         ScopedEnvironmentVariable tmp("TMP", missing);
@@ -150,7 +153,7 @@ TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
         result = repairBySignature(path.c_str());
     }
 
-    EXPECT_EQ(kRepairFailed, result);
+    EXPECT_EQ(RepairOutcome::Failed, result);
     EXPECT_FALSE(fileExists(path));
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());

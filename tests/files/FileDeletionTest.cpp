@@ -20,7 +20,7 @@ TEST_F(Deletion, AReadOnlyFileIsDeletedAtOnce) {
     std::string path = folder.file("readonly.bin");
     ASSERT_TRUE(writeFile(path, "x"));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(1, deleteWithRebootFallback(path.c_str()));
+    EXPECT_EQ(DeletionOutcome::Deleted, deleteWithRebootFallback(path.c_str()));
     EXPECT_FALSE(fileExists(path));
     EXPECT_EQ(0u, runCounters.rebootNeeded);
     EXPECT_TRUE(capture.lines().empty());
@@ -35,7 +35,7 @@ TEST_F(Deletion, AFileInUseIsScheduledForTheNextStart) {
     ASSERT_TRUE(holder.held());
     DeleteFileA(wininitPath().c_str());
 
-    EXPECT_EQ(-1, deleteWithRebootFallback(path.c_str()));
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(path.c_str()));
     EXPECT_EQ(1u, runCounters.rebootNeeded);
     EXPECT_TRUE(fileExists(path));
     EXPECT_TRUE(capture.lines().empty());
@@ -81,9 +81,10 @@ TEST_F(Deletion, EachScheduledFileIsAddedAndEveryOtherByteKeptOnThe95Family) {
     HeldFile holdSecond(second, "none");
     ASSERT_TRUE(holdFirst.held() && holdSecond.held());
 
-    EXPECT_EQ(-1, deleteWithRebootFallback(first.c_str()));
-    EXPECT_EQ(-1, deleteWithRebootFallback(second.c_str()));
-    EXPECT_EQ(-1, deleteWithRebootFallback(first.c_str())) << "already scheduled";
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(first.c_str()));
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(second.c_str()));
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(first.c_str()))
+        << "already scheduled";
     EXPECT_EQ("[renamed]\r\nx=y\r\n  [Rename]\r\nNUL=" + second + "\r\nNUL=" + first +
                   "\r\nNUL=C:\\OTHER.TMP\r\nC:\\A.NEW=C:\\A.OLD\r\n[other]\r\nkeep=1\r\n",
               readFile(wininitPath()));
@@ -124,7 +125,7 @@ TEST_F(Deletion, AFailedWriteLeavesWininitAsItWasOnThe95Family) {
         reportWritten = claimsAll;
         {
             SlotOverride<WriteRoutine> seam(kernel32::WriteFile, halfWrite);
-            EXPECT_EQ(0, deleteWithRebootFallback(held.c_str()));
+            EXPECT_EQ(DeletionOutcome::Failed, deleteWithRebootFallback(held.c_str()));
         }
         EXPECT_EQ(pending, readFile(wininitPath()));
         EXPECT_EQ(0u, runCounters.rebootNeeded);
@@ -137,10 +138,11 @@ TEST_F(Deletion, PathsOf260CharactersOrMoreAreRefused) {
     TempFolder folder;
     struct Case {
         size_t length;
-        int result;
+        DeletionOutcome result;
         bool logged;
     };
-    const Case cases[] = {{259, 1, false}, {260, 0, true}};
+    const Case cases[] = {{259, DeletionOutcome::Deleted, false},
+                          {260, DeletionOutcome::Failed, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         LogCapture capture;

@@ -9,7 +9,9 @@
 
 #include "files/DriveWalk.h"
 #include "files/FileTestSupport.h"
+#include "run/WalkPacer.h"
 #include "support/LogCapture.h"
+#include "support/RecordingHost.h"
 #include "support/SlotOverride.h"
 
 namespace {
@@ -408,39 +410,38 @@ TEST_F(Walk, FilesTheListedNameCannotOpenAreReachedByTheirShortNames) {
     RemoveDirectoryW((L"\\\\?\\" + root + L"\\" + cyrillicFolder).c_str());
 }
 
-// The dialog's Cancel handler runs inside the walk's message dispatch; this one
-// confirms as soon as a file has been examined, and asks again until then.
-LRESULT CALLBACK cancellingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_USER) {
-        if (runCounters.filesScanned != 0)
-            runCounters.scanCancelled = 1;
-        else
-            PostMessageA(window, WM_USER, 0, 0);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
+// Cancel is confirmed inside the host's round of messages; the walk gives the
+// host one before it deletes a file.
 TEST_F(Walk, CancelStopsTheWalkAfterTheCurrentEntry) {
     InfectedTree tree({"a.bin", "b.bin", "c.bin", "d.bin", "sub\\e.bin", "sub\\f.bin"});
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = cancellingWindow;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "RemedexWalkCancel";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowA("RemedexWalkCancel", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                windowClass.hInstance, nullptr);
-    ASSERT_NE(nullptr, window);
-    PostMessageA(window, WM_USER, 0, 0);
+    RecordingHost host;
+    host.onRound = [] {
+        if (runCounters.filesScanned != 0) runCounters.scanCancelled = 1;
+    };
     LogCapture capture;
-    scanFolder(settingsExcluding(nullptr), tree.root().c_str());
-    DestroyWindow(window);
+    scanFolder(WalkSettings{false, nullptr, false, &host}, tree.root().c_str());
     EXPECT_EQ(1u, runCounters.scanCancelled);
     EXPECT_EQ(1u, runCounters.filesScanned);
     EXPECT_EQ(1u, runCounters.filesDeleted);
     runCounters.scanCancelled = 1;
     scanFolder(settingsExcluding(nullptr), tree.root().c_str());
     EXPECT_EQ(1u, runCounters.filesScanned);
+}
+
+// With time passing as the walk goes, Cancel confirmed in the first round of
+// messages stops it within a few entries, not at its end.
+TEST_F(Walk, CancelIsSeenWithinAnIntervalOfTheHostsClock) {
+    TempFolder folder;
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(writeFile(folder.file("clean" + std::to_string(i) + ".txt"), "clean"));
+    RecordingHost host;
+    host.stepPerReading = WalkPacer::kInterval / 4;
+    host.onRound = [] { runCounters.scanCancelled = 1; };
+    LogCapture capture;
+    scanFolder(WalkSettings{false, nullptr, false, &host}, folder.path().c_str());
+    EXPECT_EQ(1, host.rounds);
+    EXPECT_GE(runCounters.filesScanned, 1u);
+    EXPECT_LE(runCounters.filesScanned, 4u);
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+#include "app/RemovalRequest.h"
+#include "app/ResultCode.h"
+#include "run/RunHost.h"
+
+// The removal procedure, from the log's creation to the reboot offer, as the
+// request asks and reporting to `host`. The share passwords are wiped once the
+// run has no more use for them.
+RunEnding runRemoval(RemovalRequest& request, RunHost& host);
+
+// Shows the profile's closing note; true when its document was opened (Yes).
+bool showClosingNote(RunHost& host);

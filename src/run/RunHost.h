@@ -1,0 +1,20 @@
+#pragma once
+#include <windows.h>
+
+#include "run/StatusLine.h"
+
+// Whoever a run reports to and asks: the main dialog, or nobody in silent
+// mode. The run itself never touches a window.
+class RunHost : public StatusSink {
+public:
+    // A question in the application's message box; answers as MessageBoxA does.
+    virtual int ask(const char* text, UINT type) = 0;
+    // The report's box, captioned with the version and owned by no window.
+    virtual void showReport(const char* text, UINT type) = 0;
+    // Handles what waits for the window (Cancel among it); cheap when nothing does.
+    virtual void keepResponsive() = 0;
+    // The window that owns the run's own dialogs, or null.
+    virtual HWND owner() const = 0;
+    // The clock that paces keepResponsive, in milliseconds.
+    virtual DWORD tickCount() const { return GetTickCount(); }
+};

@@ -1,0 +1,137 @@
+#include "app/RemovalRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/RebootCall.h"
+#include "app/RemovalRequest.h"
+#include "files/FileTestSupport.h"
+#include "platform/PlatformInfo.h"
+#include "profile/ActiveProfile.h"
+#include "run/RunState.h"
+#include "run/WalkPacer.h"
+#include "support/LogCapture.h"
+#include "support/Processes.h"
+#include "support/RecordingHost.h"
+
+namespace {
+
+const char* const noDroppedFiles[] = {nullptr};
+const char kRightsChild[] = "RUN_REMOVAL_RIGHTS_CHILD";
+
+int reboots;
+BOOL WINAPI countReboot(UINT, DWORD) {
+    ++reboots;
+    return TRUE;
+}
+
+// A whole interactive run over one folder with a host of the test's own.
+class RunRemoval : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runCounters = {};
+        reboots = 0;
+        exitWindowsRoutine = countReboot;
+        threat->scanOnlyPath = folder.path().c_str();
+        threat->droppedFiles = noDroppedFiles;
+        threat->logFileName = logPath.c_str();
+        threat->closingNote = nullptr;
+    }
+    void TearDown() override { exitWindowsRoutine = ExitWindowsEx; }
+
+    RunEnding run() {
+        RemovalRequest request = defaultRequest(threat.get());
+        request.fixRegistry = false;
+        return runRemoval(request, host);
+    }
+    bool logHolds(const std::string& line) const {
+        for (const std::string& l : readLines(logPath))
+            if (l == line) return true;
+        return false;
+    }
+
+    ScopedProfile threat;
+    TempFolder folder;
+    std::string logPath = folder.file("run.log");
+    RecordingHost host;
+};
+
+TEST_F(RunRemoval, AFoundFileIsDeletedReportedAndCounted) {
+    std::string infected = folder.file("infected.bin");
+    ASSERT_TRUE(writeInfectedSmall(infected));
+    RunEnding ending = run();
+    EXPECT_TRUE(ending.reported);
+    EXPECT_FALSE(ending.rightsMissing);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(infected.c_str()));
+    EXPECT_EQ(1u, runCounters.filesDeleted);
+    EXPECT_EQ(1u, runCounters.threatFound);
+    EXPECT_TRUE(logHolds("The tool has deleted the viral file \"" + infected + "\"."));
+    ASSERT_EQ(1u, host.reports.size());
+    EXPECT_EQ(0u, host.reports[0].find("Trojan.Drevok has been successfully removed"))
+        << host.reports[0];
+    EXPECT_EQ(kResultDone, resultCode(ending, runCounters));
+    EXPECT_EQ(0, reboots);
+    ASSERT_LE(2u, host.statuses.size());
+    EXPECT_EQ("creating log file", host.statuses.front());
+    EXPECT_EQ(infected, host.statuses[host.statuses.size() - 2]) << "shown before its deletion";
+    EXPECT_EQ("Procedure completed.", host.statuses.back());
+}
+
+// Cancel is confirmed in the host's first round, an interval into the walk:
+// the walk stops within a few files and the run still reports.
+TEST_F(RunRemoval, ACancelledRunStopsTheWalkAndStillReports) {
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(writeFile(folder.file("clean" + std::to_string(i) + ".txt"), "clean"));
+    host.stepPerReading = WalkPacer::kInterval / 4;
+    host.onRound = [] { runCounters.scanCancelled = 1; };
+    RunEnding ending = run();
+    EXPECT_TRUE(ending.reported);
+    EXPECT_GE(runCounters.filesScanned, 1u);
+    EXPECT_LE(runCounters.filesScanned, 4u);
+    ASSERT_EQ(1u, host.reports.size());
+    EXPECT_EQ(
+        "Trojan.Drevok has not been found on your computer, but the scan\nwas cancelled before "
+        "it finished. The virus may still be present on the machine.\n",
+        host.reports[0]);
+    EXPECT_EQ(kResultCancelled, resultCode(ending, runCounters));
+}
+
+// Without an enabled Administrators group the run reports the rights lines and
+// touches nothing. The token is the process's own, so the case runs again in a
+// child of this program made with a restricted one.
+TEST_F(RunRemoval, ARightsStopReportsAndChangesNothing) {
+    std::string infected = folder.file("infected.bin");
+    if (std::getenv(kRightsChild)) {
+        ASSERT_TRUE(writeInfectedSmall(infected));
+        threat->verifyAdminRights = 1;
+        RunEnding ending = run();
+        EXPECT_TRUE(ending.reported);
+        EXPECT_TRUE(ending.rightsMissing);
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(infected.c_str()));
+        EXPECT_EQ(0u, runCounters.filesScanned);
+        EXPECT_TRUE(logHolds("You do not have Administrator rights to run the tool."));
+        EXPECT_EQ(kResultNoRights, resultCode(ending, runCounters));
+        return;
+    }
+    identifyPlatform();
+    if (!platformInfo.isNT) GTEST_SKIP() << "only the NT family has tokens";
+    UniqueHandle restricted = denyOnlyAdministratorsToken();
+    ASSERT_TRUE(restricted);
+    char self[MAX_PATH] = {};
+    ASSERT_NE(0u, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    SetEnvironmentVariableA(kRightsChild, "1");
+    ChildProcess child;
+    bool started =
+        child.start(std::string("\"") + self +
+                        "\" --gtest_filter=RunRemoval.ARightsStopReportsAndChangesNothing",
+                    nullptr, restricted.get());
+    SetEnvironmentVariableA(kRightsChild, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(child.wait(300000));
+    EXPECT_EQ(0u, child.exitCode()) << "the child's own expectations failed";
+}
+
+}  // namespace
