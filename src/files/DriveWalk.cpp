@@ -81,6 +81,8 @@ bool engineStage(const char* path) {
         return false;
     }
     switch (deleteWithRebootFallback(path)) {
+        case kSystemFileKept:
+            return true;
         case 0:
             logMessage(
                 "The file \"%s\" is infected with %s. The tool could neither repair nor "
@@ -139,6 +141,9 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
     }
     attributes.clearedByDeletion();
     switch (deleteWithRebootFallback(path)) {
+        case kSystemFileKept:
+            attributes.putBack();
+            break;
         case 0:
             logMessage("The tool could not delete the viral file \"%s\".", path);
             ++runCounters.filesUndeletable;

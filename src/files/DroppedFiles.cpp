@@ -74,6 +74,8 @@ void removeDroppedFiles() {
         UniqueFind search(FindFirstFileA(path, &found));
         if (!search) continue;
         switch (deleteWithRebootFallback(path)) {
+            case kSystemFileKept:
+                break;
             case 1:
                 logMessage("The file \"%s\" is infected. The file has been deleted.", path);
                 ++runCounters.filesDeleted;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/FileDeletion.h"
+#include "files/FileReplacement.h"
 #include "platform/FileWrites.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
@@ -91,11 +92,19 @@ int repairOccurrence(const char* path, uint8_t index) {
             return kRepairFailed;
     }
 
-    // Only a file that is really gone can be replaced; a deletion merely scheduled
-    // for the next start, or a failed copy back, leaves the repair undone.
-    if (deleteWithRebootFallback(path) == 1 && CopyFileA(temporary, path, TRUE)) {
-        deleteWithRebootFallback(temporary);
-        return kRepaired;
+    // The repaired copy replaces the file so that one complete file, the
+    // infected or the repaired one, is there at every moment: it is copied into
+    // the file's folder and takes its place while the infected file steps aside.
+    char folder[MAX_PATH];
+    char fresh[MAX_PATH];
+    if (folderOf(path, folder) && copyIntoFolder(temporary, folder, fresh)) {
+        char aside[MAX_PATH];
+        if (putInPlace(folder, path, fresh, aside)) {
+            if (aside[0] != '\0') deleteWithRebootFallback(aside);
+            deleteWithRebootFallback(temporary);
+            return kRepaired;
+        }
+        DeleteFileA(fresh);
     }
     logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
     return kRepairFailed;
@@ -121,7 +130,9 @@ int repairBySignature(const char* path) {
                                   GetLastError() == ERROR_FILE_NOT_FOUND
                               ? 1
                               : deleteWithRebootFallback(path);
-            if (deleted == 0) {
+            if (deleted == kSystemFileKept) {
+                // Logged and counted as the system file it is.
+            } else if (deleted == 0) {
                 logMessage("The tool could neither repair nor delete the file \"%s\".", path);
                 ++runCounters.filesUndeletable;
             } else if (deleted > 0) {
