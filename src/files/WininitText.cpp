@@ -107,8 +107,10 @@ RenameEdit scheduleDeletionIn(std::string& text, const std::string& path) {
 
 RenameEdit scheduleReplacementIn(std::string& text, const std::string& target,
                                  const std::string& source) {
-    // An equals sign in the target would end the key early.
-    if (!writable(target) || !writable(source) || target.find('=') != std::string::npos)
+    // An equals sign in the target would end the key early; a target beginning
+    // with "[" or ";" would read as a section header or a comment.
+    if (!writable(target) || !writable(source) || target.find('=') != std::string::npos ||
+        target.front() == '[' || target.front() == ';')
         return RenameEdit::Refused;
     return addRenameEntry(text, target, source);
 }

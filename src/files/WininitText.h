@@ -19,6 +19,7 @@ RenameEdit scheduleDeletionIn(std::string& text, const std::string& path);
 
 // The same for a replacement: the line "<target>=<source>", by which Windows
 // moves `source` onto `target` at its next start; the same pair already listed
-// leaves the text unchanged, and either path is refused as above.
+// leaves the text unchanged, and either path is refused as above, as is a
+// target holding "=" or beginning with "[" or ";".
 RenameEdit scheduleReplacementIn(std::string& text, const std::string& target,
                                  const std::string& source);
