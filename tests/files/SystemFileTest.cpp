@@ -11,6 +11,7 @@
 #include "files/FileDeletion.h"
 #include "files/FileRepair.h"
 #include "files/FileTestSupport.h"
+#include "platform/CriticalPaths.h"
 #include "platform/CriticalSystemFiles.h"
 
 namespace {
@@ -178,6 +179,34 @@ TEST_F(SystemFile, IsKnownByItsFullPathInTheRunningFamilysFolder) {
         SCOPED_TRACE(row.note);
         EXPECT_EQ(row.critical, isCriticalSystemFile(row.path.c_str())) << row.path;
     }
+}
+
+// Paths are compared in their long form: through GetLongPathNameA where the
+// system has it, else through the folder listings (95, NT 4.0).
+TEST_F(SystemFile, ShortNamesAreExpandedByEitherWay) {
+    TempFolder folder;
+    const std::string longFolder = folder.file("A Long Folder Name");
+    ASSERT_TRUE(CreateDirectoryA(longFolder.c_str(), nullptr));
+    Planted file(longFolder + "\\another long name.exe", "x");
+    char shortPath[MAX_PATH] = {};
+    ASSERT_NE(0u, GetShortPathNameA(file.path().c_str(), shortPath, MAX_PATH));
+    ASSERT_NE(file.path(), shortPath) << "the lab gives no short names";
+    const struct {
+        const char* way;
+        bool (*expand)(const char*, std::string&);
+    } ways[] = {{"system call", expandLongPath}, {"listings", expandLongPathByListing}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        std::string expanded;
+        ASSERT_TRUE(way.expand(shortPath, expanded)) << shortPath;
+        EXPECT_STRCASEEQ(file.path().c_str(), expanded.c_str());
+        EXPECT_FALSE(way.expand((longFolder + "\\missing.exe").c_str(), expanded));
+    }
+    // Only a drive's own paths are listed; anything else is not made out.
+    std::string expanded;
+    EXPECT_FALSE(expandLongPathByListing("\\\\server\\share\\file.exe", expanded));
+    EXPECT_FALSE(expandLongPathByListing("C:\\lab\\*.exe", expanded));
+    EXPECT_FALSE(expandLongPathByListing("C:\\lab\\..\\lab", expanded));
 }
 
 // On 2000 and XP the system's protected copy takes the infected file's place.
