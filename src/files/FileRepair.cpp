@@ -125,14 +125,15 @@ int repairBySignature(const char* path) {
         } while (result == kRepaired && calls < kMaxRepairCalls);
 
         if (calls == kMaxRepairCalls || result == kRepairFailed) {
-            // A failed repair may already have removed the infected file.
+            // The file may be gone already (another program took it, or a
+            // replacement could not put it back).
             int deleted = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
                                   GetLastError() == ERROR_FILE_NOT_FOUND
                               ? 1
                               : deleteWithRebootFallback(path);
-            if (deleted == kSystemFileKept) {
-                // Logged and counted as the system file it is.
-            } else if (deleted == 0) {
+            // Logged and counted as the system file it is.
+            if (deleted == kSystemFileKept) return kRepairFailed;
+            if (deleted == 0) {
                 logMessage("The tool could neither repair nor delete the file \"%s\".", path);
                 ++runCounters.filesUndeletable;
             } else if (deleted > 0) {
