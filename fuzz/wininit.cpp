@@ -1,6 +1,7 @@
 // The WININIT.INI editor over any file and path. The input's first byte is the
 // path's length, the path follows, the rest is the file. An added entry must be
-// the only change (every other byte kept), and the same path again must find it.
+// the only change (every other byte kept), and the same path again must find it;
+// the same holds for a replacement with the path as its target.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,20 @@ bool onlyInserted(const std::string& original, const std::string& edited,
     return false;
 }
 
+// An added entry is the only change, and the same edit again finds it; any
+// other answer leaves the text alone.
+template <typename Edit>
+void checkEdit(const std::string& original, const std::string& entry, Edit edit) {
+    std::string text = original;
+    if (edit(text) != RenameEdit::Added) {
+        if (text != original) __builtin_trap();
+        return;
+    }
+    if (!onlyInserted(original, text, entry)) __builtin_trap();
+    std::string again = text;
+    if (edit(again) != RenameEdit::AlreadyScheduled || again != text) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,15 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path(reinterpret_cast<const char*>(data) + 1, pathLength);
     const std::string original(reinterpret_cast<const char*>(data) + 1 + pathLength,
                                size - 1 - pathLength);
-    std::string text = original;
-    RenameEdit edit = scheduleDeletionIn(text, path);
-    if (edit != RenameEdit::Added) {
-        if (text != original) __builtin_trap();
-        return 0;
-    }
-    if (!onlyInserted(original, text, "NUL=" + path + "\r\n")) __builtin_trap();
-    std::string again = text;
-    if (scheduleDeletionIn(again, path) != RenameEdit::AlreadyScheduled || again != text)
-        __builtin_trap();
+    const std::string source = "C:\\RMX1.TMP";
+    checkEdit(original, "NUL=" + path + "\r\n",
+              [&](std::string& text) { return scheduleDeletionIn(text, path); });
+    checkEdit(original, path + "=" + source + "\r\n",
+              [&](std::string& text) { return scheduleReplacementIn(text, path, source); });
     return 0;
 }

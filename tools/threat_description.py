@@ -9,6 +9,7 @@ Reading is table-driven: each table of the description is a list of Field rows
 one row in the compiler's MEMBERS table.
 """
 import difflib
+import pathlib
 import re
 import tomllib
 
@@ -494,6 +495,7 @@ def check(data, filename):
     _data_fix_bytes(fields, problems)
     _check_services(fields, problems)
     _check_dependencies(fields, problems)
+    _check_dropped_files(fields, problems)
     if problems.messages:
         raise DescriptionError(problems.messages)
     offset, wildcard, note = _encoding(fields, uses, problems)
@@ -675,6 +677,73 @@ def _check_dependencies(fields, problems):
         if missing:
             problems.add(setting, "is given without %s, so it would never take effect: %s"
                          % (" and ".join(missing), reason))
+
+
+# What Windows needs to start, log on and keep running, by folder: the tool's
+# own lists (both families), read from its source so that the two never differ.
+CRITICAL_NAMES_SOURCE = (pathlib.Path(__file__).resolve().parents[1]
+                         / "src" / "platform" / "CriticalNames.h")
+# Folders a dropped-file path may name without a reference, as in a default
+# installation: the Windows folders and, below them, the system folders.
+DEFAULT_WINDOWS_FOLDERS = ("c:\\windows\\", "c:\\winnt\\")
+SYSTEM_SUBFOLDERS = ("system32", "system")
+
+
+def critical_names():
+    """{"system": names, "windows": names}, lower case."""
+    names = {"system": set(), "windows": set()}
+    text = CRITICAL_NAMES_SOURCE.read_text(encoding="ascii")
+    for name, folder in re.findall(r'\{"([^"]+)", CriticalFolder::(System|Windows)\}', text):
+        names[folder.lower()].add(name.lower())
+    return names
+
+
+def _wildcard(pattern):
+    return re.compile("".join(".*" if c == "*" else "." if c == "?" else re.escape(c)
+                              for c in pattern), re.IGNORECASE)
+
+
+def _folder_and_rest(path):
+    """("system" or "windows", the rest of the path) for a path in one of them."""
+    lower = path.lower()
+    folder = rest = None
+    if lower.startswith("%system%\\"):
+        folder, rest = "system", path[len("%system%\\"):]
+    for reference in ("%windir%\\", "%windows%\\") + DEFAULT_WINDOWS_FOLDERS:
+        if lower.startswith(reference):
+            folder, rest = "windows", path[len(reference):]
+    if folder == "windows":
+        first, _, after = rest.partition("\\")
+        if first.lower() in SYSTEM_SUBFOLDERS:
+            folder, rest = "system", after
+    return folder, (rest.rstrip("\\") if rest is not None else None)
+
+
+def critical_target(path, names):
+    """Why deleting `path` could stop Windows, or None."""
+    folder, rest = _folder_and_rest(path)
+    if folder is None:
+        return None
+    label = "the system folder" if folder == "system" else "the Windows folder"
+    if rest in ("", "."):
+        return label + " itself"
+    if folder == "system" and rest.lower().partition("\\")[0] == "dllcache":
+        return "the system's protected copies in " + label
+    if "\\" in rest:
+        return None
+    matcher = _wildcard(rest)
+    hits = sorted(name for name in names[folder] if matcher.fullmatch(name))
+    return "%s in %s" % (hits[0], label) if hits else None
+
+
+def _check_dropped_files(fields, problems):
+    names = critical_names()
+    for number, path in enumerate(fields["droppedFiles"], 1):
+        target = critical_target(path, names)
+        if target:
+            problems.add("droppedFiles[%d]" % number,
+                         "names %s, which Windows needs to start, log on or keep running; the "
+                         "tool never deletes it, so a description must not list it" % target)
 
 
 def _plain_bytes(fields, uses):

@@ -33,6 +33,18 @@ void reportUndeletable(const OutcomeFacts& f) {
     reportMessage("%s", kKnowledgeBaseAddress);
 }
 
+bool leftInPlace(const RunCounters& c) {
+    return c.systemFilesLeft != 0 || c.processesLeftRunning != 0;
+}
+
+// What a wrong verdict must never touch was left: the machine needs another way.
+void reportLeftInPlace(const OutcomeFacts& f) {
+    reportMessage("The %s removal was unsuccessful.", f.threatName);
+    reportMessage("Windows cannot start or run without some of the infected files or processes,");
+    reportMessage("so the tool left them in place. Clean this machine offline or after a restart,");
+    reportMessage("and replace the system files left in place from the installation media.");
+}
+
 void reportCounts(const OutcomeFacts& f) {
     const RunCounters& c = f.counters;
     reportMessage("%s", "");
@@ -47,6 +59,15 @@ void reportCounts(const OutcomeFacts& f) {
     reportMessage("The number of deleted files: %u", c.filesDeleted);
     reportMessage("The number of repaired files: %u", c.filesRepaired);
     reportMessage("The number of viral processes terminated: %u", c.processesTerminated);
+    if (c.processesLeftRunning != 0)
+        reportMessage("The number of viral processes left running: %u", c.processesLeftRunning);
+    if (c.systemFilesLeft != 0)
+        reportMessage("The number of infected Windows system files left in place: %u",
+                      c.systemFilesLeft);
+    if (c.systemFilesReplaced != 0)
+        reportMessage(
+            "The number of infected Windows system files replaced by their protected copies: %u",
+            c.systemFilesReplaced);
     if (f.sweepThreads)
         reportMessage("The number of viral threads terminated: %u", c.threadsTerminated);
     reportMessage("The number of registry entries fixed: %u", c.registryEntriesFixed);
@@ -84,6 +105,8 @@ UINT reportOutcome(const OutcomeFacts& f) {
     }
     if (c.filesUndeletable != 0) {
         reportUndeletable(f);
+    } else if (leftInPlace(c)) {
+        reportLeftInPlace(f);
     } else if (c.filesPendingReboot != 0) {
         reportMessage("The %s removal was successful.", f.threatName);
         reportMessage("The system will delete %u %s files from your PC on next reboot.",

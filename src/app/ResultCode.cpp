@@ -3,7 +3,9 @@
 ResultCode resultCode(const RunEnding& ending, const RunCounters& counters) {
     if (!ending.reported) return kResultCancelled;
     if (ending.rightsMissing) return kResultNoRights;
-    if (counters.filesUndeletable != 0) return kResultInfectedFilesLeft;
+    if (counters.filesUndeletable != 0 || counters.systemFilesLeft != 0 ||
+        counters.processesLeftRunning != 0)
+        return kResultInfectedFilesLeft;
     if (counters.scanCancelled) return kResultCancelled;
     if (ending.rebootStarted) return kResultRebootStarted;
     if (counters.rebootNeeded) return kResultRebootRequired;

@@ -16,7 +16,8 @@ struct RunEnding {
 // The exit codes of /RESULTCODE, the ones deployment systems already act on.
 enum ResultCode : uint32_t {
     kResultDone = 0,               // nothing found, or everything removed
-    kResultInfectedFilesLeft = 1,  // files that could neither be deleted nor scheduled
+    kResultInfectedFilesLeft = 1,  // partly removed: files that could neither be deleted nor
+                                   // scheduled, infected system files or processes left
     kResultNoRights = 5,           // no administrator rights: nothing was done
     kResultCancelled = 1223,       // the run was cancelled, or none was completed
     kResultRebootStarted = 1641,   // removed; the tool started the restart

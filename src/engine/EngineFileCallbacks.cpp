@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/CriticalSystemFiles.h"
+
 namespace {
 
 constexpr uint32_t kAccessMask = 0x0F;
@@ -76,7 +78,12 @@ int32_t writeFile(uint32_t handle, const void* buffer, uint32_t count) {
     return static_cast<int32_t>(done);
 }
 
-int removeFile(const char* path) { return DeleteFileA(path) ? 1 : 0; }
+// The engine's own deletion never reaches a Windows system file: it hears of a
+// failure, and the walk settles the file as the system file it is.
+int removeFile(const char* path) {
+    if (isCriticalSystemFile(path)) return 0;
+    return DeleteFileA(path) ? 1 : 0;
+}
 
 int nothingToDo() { return 1; }
 

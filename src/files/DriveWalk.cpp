@@ -136,7 +136,8 @@ void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
     walkPacer->slowStepAhead(path);
     DeletionOutcome outcome = deleteWithRebootFallback(path);
     recordDeletion(outcome, kSignatureLines, path);
-    if (outcome == DeletionOutcome::Failed) attributes.putBack();
+    if (outcome == DeletionOutcome::Failed || outcome == DeletionOutcome::SystemFileKept)
+        attributes.putBack();
 }
 
 // An exclusion that names nothing would be a prefix of every folder and switch

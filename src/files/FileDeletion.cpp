@@ -7,7 +7,9 @@
 #include <string>
 
 #include "files/FileReplacement.h"
+#include "files/InfectedSystemFile.h"
 #include "files/WininitText.h"
+#include "platform/CriticalSystemFiles.h"
 #include "platform/EntryLookup.h"
 #include "platform/PlatformInfo.h"
 #include "run/RunLog.h"
@@ -18,19 +20,27 @@ namespace {
 constexpr size_t kMaxDeletablePath = 259;
 constexpr size_t kMaxWindowsFolder = 247;
 
-// Windows 95 lacks a working MoveFileExA, so it is found at run time, never imported.
-bool scheduleOnNT(const char* path) {
+// Windows 95 lacks a working MoveFileExA, so it is found at run time, never
+// imported. A null target deletes the source at the next start.
+bool scheduleOnNT(const char* source, const char* target, DWORD flags) {
     HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
     decltype(&::MoveFileExA) moveFileEx;
     if (!kernel || !lookUp(kernel, "MoveFileExA", moveFileEx)) return false;
-    return moveFileEx(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+    return moveFileEx(source, target, MOVEFILE_DELAY_UNTIL_REBOOT | flags) != 0;
+}
+
+using RenameEditor = RenameEdit (*)(std::string& text, const std::string& key,
+                                    const std::string& value);
+
+RenameEdit deletionEdit(std::string& text, const std::string&, const std::string& path) {
+    return scheduleDeletionIn(text, path);
 }
 
 // The 95 family deletes the files named under [rename] as NUL=path at start-up.
 // The file also holds other programs' pending renames: it is edited, never
 // rewritten from scratch, and replaced so that it is complete at every moment.
 // (A profile-string write would replace the NUL entry already pending.)
-bool scheduleOn9x(const char* path) {
+bool scheduleOn9x(RenameEditor edit, const std::string& key, const std::string& value) {
     char folder[MAX_PATH + 1] = {};
     UINT length = GetWindowsDirectoryA(folder, sizeof folder);
     if (length == 0 || length > kMaxWindowsFolder) return false;
@@ -39,7 +49,7 @@ bool scheduleOn9x(const char* path) {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath);  // flushes a cached copy
     std::string text;
     if (!readWholeFile(iniPath, text) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    switch (scheduleDeletionIn(text, path)) {
+    switch (edit(text, key, value)) {
         case RenameEdit::AlreadyScheduled:
             return true;
         case RenameEdit::Refused:
@@ -59,9 +69,11 @@ DeletionOutcome deleteWithRebootFallback(const char* path) {
             path);
         return DeletionOutcome::Failed;
     }
+    if (isCriticalSystemFile(path)) return settleInfectedSystemFile(path);
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     if (DeleteFileA(path)) return DeletionOutcome::Deleted;
-    bool scheduled = platformInfo.isNT ? scheduleOnNT(path) : scheduleOn9x(path);
+    bool scheduled = platformInfo.isNT ? scheduleOnNT(path, nullptr, 0)
+                                       : scheduleOn9x(deletionEdit, std::string(), path);
     if (!scheduled) return DeletionOutcome::Failed;
     runCounters.rebootNeeded = 1;
     return DeletionOutcome::Scheduled;
@@ -82,5 +94,24 @@ void recordDeletion(DeletionOutcome outcome, const DeletionLines& lines, const c
             logMessage(lines.failed, path, threatName);
             ++runCounters.filesUndeletable;
             break;
+        case DeletionOutcome::SystemFileKept:
+            break;
     }
+}
+
+bool replaceAtRestart(const char* target, const char* source) {
+    bool scheduled;
+    if (platformInfo.isNT) {
+        scheduled = scheduleOnNT(source, target, MOVEFILE_REPLACE_EXISTING);
+    } else {
+        char shortTarget[MAX_PATH] = {};
+        char shortSource[MAX_PATH] = {};
+        DWORD targetLength = GetShortPathNameA(target, shortTarget, sizeof shortTarget);
+        DWORD sourceLength = GetShortPathNameA(source, shortSource, sizeof shortSource);
+        scheduled = targetLength != 0 && targetLength < sizeof shortTarget && sourceLength != 0 &&
+                    sourceLength < sizeof shortSource &&
+                    scheduleOn9x(scheduleReplacementIn, shortTarget, shortSource);
+    }
+    if (scheduled) runCounters.rebootNeeded = 1;
+    return scheduled;
 }

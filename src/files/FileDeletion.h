@@ -5,6 +5,10 @@ enum class DeletionOutcome {
     Deleted,    // gone now
     Scheduled,  // goes at the next start of Windows
     Failed,     // neither
+    // A Windows system file (CriticalSystemFiles.h) is never deleted: it was
+    // left in place or replaced by the system's protected copy, and that
+    // outcome is already logged and counted.
+    SystemFileKept,
 };
 
 // The one way the tool deletes a file: now if it can, otherwise at the next
@@ -20,6 +24,12 @@ struct DeletionLines {
 };
 
 // Logs the outcome's line and counts the file as deleted, pending the restart
-// or undeletable.
+// or undeletable; a kept system file has been logged and counted already.
 void recordDeletion(DeletionOutcome outcome, const DeletionLines& lines, const char* path,
                     const char* threatName = nullptr);
+
+// Puts `source` in place of `target` at the next start of Windows and sets
+// rebootNeeded: MoveFileExA with a source on NT, a "target=source" line in
+// WININIT.INI's [rename] section (short names, which its reader needs) on the
+// 95 family. False when it cannot be scheduled.
+bool replaceAtRestart(const char* target, const char* source);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/FileDeletion.h"
+#include "files/FileReplacement.h"
 #include "platform/FileWrites.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
@@ -98,12 +99,19 @@ RepairOutcome repairOccurrence(const char* path, uint8_t index) {
             return RepairOutcome::Failed;
     }
 
-    // Only a file that is really gone can be replaced; a deletion merely scheduled
-    // for the next start, or a failed copy back, leaves the repair undone.
-    if (deleteWithRebootFallback(path) == DeletionOutcome::Deleted &&
-        CopyFileA(temporary, path, TRUE)) {
-        deleteWithRebootFallback(temporary);
-        return RepairOutcome::Repaired;
+    // The repaired copy replaces the file so that one complete file, the
+    // infected or the repaired one, is there at every moment: it is copied into
+    // the file's folder and takes its place while the infected file steps aside.
+    char folder[MAX_PATH];
+    char fresh[MAX_PATH];
+    if (folderOf(path, folder) && copyIntoFolder(temporary, folder, fresh)) {
+        char aside[MAX_PATH];
+        if (putInPlace(folder, path, fresh, aside)) {
+            if (aside[0] != '\0') deleteWithRebootFallback(aside);
+            deleteWithRebootFallback(temporary);
+            return RepairOutcome::Repaired;
+        }
+        DeleteFileA(fresh);
     }
     logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
     return RepairOutcome::Failed;
@@ -124,7 +132,8 @@ RepairOutcome repairBySignature(const char* path) {
         } while (result == RepairOutcome::Repaired && calls < kMaxRepairCalls);
 
         if (calls == kMaxRepairCalls || result == RepairOutcome::Failed) {
-            // A failed repair may already have removed the infected file.
+            // The file may be gone already (another program took it, or a
+            // replacement could not put it back).
             DeletionOutcome deleted = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
                                               GetLastError() == ERROR_FILE_NOT_FOUND
                                           ? DeletionOutcome::Deleted

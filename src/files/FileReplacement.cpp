@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/LazyCalls.h"
 #include "platform/UniqueHandle.h"
 
@@ -48,21 +50,47 @@ bool readWholeFile(const char* path, std::string& text) {
 bool replaceFileContent(const char* folder, const char* path, const std::string& content) {
     char fresh[MAX_PATH];
     if (!GetTempFileNameA(folder, kNamePrefix, 0, fresh)) return false;
-    if (!writeAndReadBack(fresh, content)) {
+    char aside[MAX_PATH];
+    if (!writeAndReadBack(fresh, content) || !putInPlace(folder, path, fresh, aside)) {
         DeleteFileA(fresh);
         return false;
     }
-    char aside[MAX_PATH] = {};
+    if (aside[0] != '\0') DeleteFileA(aside);
+    return true;
+}
+
+bool putInPlace(const char* folder, const char* path, const char* fresh, char (&aside)[MAX_PATH]) {
+    aside[0] = '\0';
     bool oldFile = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
     if (oldFile && !stepAside(folder, path, aside)) {
-        DeleteFileA(fresh);
+        aside[0] = '\0';
         return false;
     }
     if (!MoveFileA(fresh, path)) {
         if (oldFile) MoveFileA(aside, path);
-        DeleteFileA(fresh);
+        aside[0] = '\0';
         return false;
     }
-    if (oldFile) DeleteFileA(aside);
+    return true;
+}
+
+bool copyIntoFolder(const char* source, const char* folder, char (&fresh)[MAX_PATH]) {
+    if (!GetTempFileNameA(folder, kNamePrefix, 0, fresh)) return false;
+    if (CopyFileA(source, fresh, FALSE)) return true;
+    DeleteFileA(fresh);
+    return false;
+}
+
+bool folderOf(const char* path, char (&folder)[MAX_PATH]) {
+    const char* slash = std::strrchr(path, '\\');
+    size_t length = slash ? static_cast<size_t>(slash - path) : 0;
+    if (length == 0 || length >= MAX_PATH) return false;
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+    // A drive's root keeps its backslash.
+    if (length == 2 && folder[1] == ':') {
+        folder[2] = '\\';
+        folder[3] = '\0';
+    }
     return true;
 }

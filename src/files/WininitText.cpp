@@ -52,8 +52,9 @@ bool isRenameHeader(const std::string& text, const Line& line) {
            equalIgnoringCase(text.data() + start, kSection, kSectionLength);
 }
 
-// True for a "NUL=<path>" line, blanks around the key and the value allowed.
-bool deletes(const std::string& text, const Line& line, const std::string& path) {
+// True for a "<key>=<value>" line, blanks around the key and the value allowed.
+bool holds(const std::string& text, const Line& line, const std::string& key,
+           const std::string& value) {
     size_t equals = text.find('=', line.start);
     if (equals == std::string::npos || equals >= line.end) return false;
     size_t keyStart = line.start;
@@ -62,9 +63,10 @@ bool deletes(const std::string& text, const Line& line, const std::string& path)
     size_t valueStart = equals + 1;
     size_t valueEnd = line.end;
     trim(text, valueStart, valueEnd);
-    return keyEnd - keyStart == 3 && equalIgnoringCase(text.data() + keyStart, "NUL", 3) &&
-           valueEnd - valueStart == path.size() &&
-           equalIgnoringCase(text.data() + valueStart, path.data(), path.size());
+    return keyEnd - keyStart == key.size() &&
+           equalIgnoringCase(text.data() + keyStart, key.data(), key.size()) &&
+           valueEnd - valueStart == value.size() &&
+           equalIgnoringCase(text.data() + valueStart, value.data(), value.size());
 }
 
 bool writable(const std::string& path) {
@@ -72,11 +74,8 @@ bool writable(const std::string& path) {
            !isBlank(path.front()) && !isBlank(path.back());
 }
 
-}  // namespace
-
-RenameEdit scheduleDeletionIn(std::string& text, const std::string& path) {
-    if (!writable(path)) return RenameEdit::Refused;
-    const std::string entry = "NUL=" + path + "\r\n";
+RenameEdit addRenameEntry(std::string& text, const std::string& key, const std::string& value) {
+    const std::string entry = key + "=" + value + "\r\n";
     for (size_t start = 0; start < text.size();) {
         Line header = lineAt(text, start);
         start = header.next;
@@ -84,7 +83,7 @@ RenameEdit scheduleDeletionIn(std::string& text, const std::string& path) {
         for (size_t at = header.next; at < text.size();) {
             Line line = lineAt(text, at);
             if (isSectionHeader(text, line)) break;
-            if (deletes(text, line, path)) return RenameEdit::AlreadyScheduled;
+            if (holds(text, line, key, value)) return RenameEdit::AlreadyScheduled;
             at = line.next;
         }
         if (header.next == text.size() && text.back() != '\n')
@@ -97,4 +96,21 @@ RenameEdit scheduleDeletionIn(std::string& text, const std::string& path) {
     text += kSection;
     text += "\r\n" + entry;
     return RenameEdit::Added;
+}
+
+}  // namespace
+
+RenameEdit scheduleDeletionIn(std::string& text, const std::string& path) {
+    if (!writable(path)) return RenameEdit::Refused;
+    return addRenameEntry(text, "NUL", path);
+}
+
+RenameEdit scheduleReplacementIn(std::string& text, const std::string& target,
+                                 const std::string& source) {
+    // An equals sign in the target would end the key early; a target beginning
+    // with "[" or ";" would read as a section header or a comment.
+    if (!writable(target) || !writable(source) || target.find('=') != std::string::npos ||
+        target.front() == '[' || target.front() == ';')
+        return RenameEdit::Refused;
+    return addRenameEntry(text, target, source);
 }

@@ -16,3 +16,10 @@ enum class RenameEdit {
 // blank (which the reader at start-up would strip) is refused.
 // Free of Windows types: reading and writing the file stay with the caller.
 RenameEdit scheduleDeletionIn(std::string& text, const std::string& path);
+
+// The same for a replacement: the line "<target>=<source>", by which Windows
+// moves `source` onto `target` at its next start; the same pair already listed
+// leaves the text unchanged, and either path is refused as above, as is a
+// target holding "=" or beginning with "[" or ";".
+RenameEdit scheduleReplacementIn(std::string& text, const std::string& target,
+                                 const std::string& source);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "process/CriticalProcess.h"
 #include "profile/ActiveProfile.h"
 #include "run/RunLog.h"
 #include "run/RunState.h"
@@ -26,7 +27,18 @@ void showProcess(const char* name) {
     setStatus(status);
 }
 
+// Ending (or freezing) a process Windows cannot live without stops the machine
+// at once: it is left running whichever route found it, and the run says so.
 void handleViralProcess(ProcessEntry* process, bool act) {
+    if (isCriticalProcess(process)) {
+        if (!act) return;
+        ++runCounters.processesLeftRunning;
+        logMessage(
+            "The process \"%s\" is viral, but Windows cannot run without it. It was left "
+            "running: clean the machine offline or after a restart.",
+            process->name());
+        return;
+    }
     if (act && terminateViralProcess(process->processId())) {
         ++runCounters.processesTerminated;
         logMessage("The process \"%s\" is viral. It has been terminated.", process->name());
@@ -64,6 +76,7 @@ bool sweepThreads(ProcessEntry* process, bool act) {
     OwnedList<ThreadEntry> threads(process->threads());
     if (!threads) return false;
     bool found = false;
+    bool critical = false;
     do {
         uint32_t routine;
         {
@@ -71,10 +84,19 @@ bool sweepThreads(ProcessEntry* process, bool act) {
             routine = resolveThreadRoutine(threads.get(), modules.get());
         }
         if (routine != 0 && process->processId() != 0 && matchesSignature(process, routine)) {
+            if (!found) critical = isCriticalProcess(process);
             found = true;
-            handleViralThread(process, threads->threadId(), act);
+            if (!critical)
+                handleViralThread(process, threads->threadId(), act);
+            else if (act)
+                logMessage(
+                    "The process \"%s\" contained a viral thread (%08X), but Windows cannot run "
+                    "without the process. It was left running: clean the machine offline or "
+                    "after a restart.",
+                    process->name(), threads->threadId());
         }
     } while (threads->next());
+    if (critical && act) ++runCounters.processesLeftRunning;
     return found;
 }
 

@@ -4,5 +4,6 @@ RunCounters runCounters = {};
 
 uint32_t traceSum(const RunCounters& counters) {
     return counters.processesTerminated + counters.filesRepaired + counters.filesDeleted +
-           counters.filesPendingReboot + counters.filesUndeletable;
+           counters.filesPendingReboot + counters.filesUndeletable + counters.processesLeftRunning +
+           counters.systemFilesLeft + counters.systemFilesReplaced;
 }

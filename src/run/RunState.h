@@ -18,6 +18,12 @@ struct RunCounters {
     uint32_t rebootNeeded;
     uint32_t scanCancelled;
     uint32_t threatFound;
+    // What a wrong verdict must never touch: viral processes Windows cannot run
+    // without, left running; infected Windows system files left in place, or
+    // replaced by the system's protected copy (now or at the next start).
+    uint32_t processesLeftRunning;
+    uint32_t systemFilesLeft;
+    uint32_t systemFilesReplaced;
 };
 
 extern RunCounters runCounters;

@@ -62,6 +62,16 @@ TEST(Report, Outcomes) {
     guest.sharesFound = 3;
     guest.sharesSecured = 2;
 
+    const std::string leftAdvice =
+        "Windows cannot start or run without some of the infected files or processes,\n"
+        "so the tool left them in place. Clean this machine offline or after a restart,\n"
+        "and replace the system files left in place from the installation media.\n";
+    OutcomeFacts undeletableAndLeft = factsWith([](RunCounters& c) {
+        c.filesUndeletable = 1;
+        c.systemFilesLeft = 2;
+    });
+    undeletableAndLeft.isNT = true;
+
     const Case cases[] = {
         {"nothing found", factsWith([](RunCounters& c) {
              c.registryEntriesFixed = 4;
@@ -105,6 +115,45 @@ TEST(Report, Outcomes) {
          "You can rerun the removal tool to see the instructions on how to do it.\n"
          "If the problem persists, please contact Technical Support.\n" +
              manual + counts(0, 0, 0, 0, 0)},
+        {"a process left running", factsWith([](RunCounters& c) { c.processesLeftRunning = 1; }),
+         MB_ICONERROR,
+         "The Trojan.Drevok removal was unsuccessful.\n" + leftAdvice +
+             "\nHere is the report:\n\nThe total number of the scanned files: 0\n"
+             "The number of deleted files: 0\nThe number of repaired files: 0\n"
+             "The number of viral processes terminated: 0\n"
+             "The number of viral processes left running: 1\n"
+             "The number of registry entries fixed: 0\n"},
+        {"system files left and replaced", factsWith([](RunCounters& c) {
+             c.systemFilesLeft = 1;
+             c.systemFilesReplaced = 2;
+             c.filesDeleted = 1;
+         }),
+         MB_ICONERROR,
+         "The Trojan.Drevok removal was unsuccessful.\n" + leftAdvice +
+             "\nHere is the report:\n\nThe total number of the scanned files: 0\n"
+             "The number of deleted files: 1\nThe number of repaired files: 0\n"
+             "The number of viral processes terminated: 0\n"
+             "The number of infected Windows system files left in place: 1\n"
+             "The number of infected Windows system files replaced by their protected copies: 2\n"
+             "The number of registry entries fixed: 0\n"},
+        {"system files replaced only: removed",
+         factsWith([](RunCounters& c) { c.systemFilesReplaced = 1; }), MB_ICONERROR,
+         "Trojan.Drevok has been successfully removed\nfrom your computer!\n"
+         "\nHere is the report:\n\nThe total number of the scanned files: 0\n"
+         "The number of deleted files: 0\nThe number of repaired files: 0\n"
+         "The number of viral processes terminated: 0\n"
+         "The number of infected Windows system files replaced by their protected copies: 1\n"
+         "The number of registry entries fixed: 0\n"},
+        {"undeletable files keep their own heading and advice", undeletableAndLeft, MB_ICONERROR,
+         "The Trojan.Drevok removal was unsuccessful.\n"
+         "The tool could not delete one Trojan.Drevok file from your PC.\n"
+         "Please boot into Safe mode and run this tool again.\n" +
+             manual +
+             "\nHere is the report:\n\nThe total number of the scanned files: 0\n"
+             "The number of deleted files: 0\nThe number of repaired files: 0\n"
+             "The number of viral processes terminated: 0\n"
+             "The number of infected Windows system files left in place: 2\n"
+             "The number of registry entries fixed: 0\n"},
         {"threads and services", services, MB_ICONERROR,
          "Trojan.Drevok has been successfully removed\nfrom your computer!\n"
          "\nHere is the report:\n\nThe total number of the scanned files: 0\n"

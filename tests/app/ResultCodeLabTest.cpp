@@ -177,6 +177,112 @@ TEST(ResultCode, FilesThatCanNeitherGoNorBeScheduledGive1) {
     EXPECT_TRUE(has(log, "The tool could not delete the viral file \"" + infection.path() + "\"."));
 }
 
+std::string systemFile(const char* name) {
+    char folder[MAX_PATH + 1] = {};
+    GetSystemDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\" + name;
+}
+
+// A file made for the test, or the sweep fixture's program copied, under a
+// path of the test's choice; removed at the end (once its process has ended).
+class ProgramCopy {
+public:
+    explicit ProgramCopy(std::string path) : path_(std::move(path)) {
+        copied_ = CopyFileA(labProgram("sweep_target.exe").c_str(), path_.c_str(), FALSE) != 0;
+    }
+    ProgramCopy(std::string path, const std::string& bytes) : path_(std::move(path)) {
+        copied_ = writeFile(path_, bytes);
+    }
+    ~ProgramCopy() {
+        for (int i = 0; i < 100 && !DeleteFileA(path_.c_str()) &&
+                        GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+             ++i)
+            Sleep(100);
+    }
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+    bool copied() const { return copied_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool copied_;
+};
+
+// The suspend count of the process's first thread; 99 when it cannot be read.
+DWORD suspendCountOf(DWORD processId) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 99;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD count = 99;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId) continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (!thread) break;
+        count = SuspendThread(thread);
+        ResumeThread(thread);
+        CloseHandle(thread);
+        break;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+// What Windows cannot start or run without is never deleted or ended: an
+// infected file and a viral process under a listed name in the system folder
+// stay, the same file and program elsewhere go, and the run reads as partly
+// removed. The whole drive is walked, the system folder included.
+TEST(ResultCode, SystemFilesAndProcessesLeftGive1) {
+    identifyPlatform();
+    // Names on the running family's lists that Wine does not ship.
+    const char* name = platformInfo.isNT ? "winlogon.exe" : "MSGSRV32.EXE";
+    const char* program = platformInfo.isNT ? "lsass.exe" : "MPREXE.EXE";
+    TempFolder folder;
+    const ProgramCopy planted[] = {{systemFile(name), infectedSmallBytes()},
+                                   {folder.file(name), infectedSmallBytes()}};
+    ASSERT_TRUE(planted[0].copied() && planted[1].copied());
+    const std::string& criticalFile = planted[0].path();
+    const std::string& otherFile = planted[1].path();
+    ProgramCopy criticalProgram(systemFile(program));
+    ProgramCopy otherProgram(folder.file(program));
+    ASSERT_TRUE(criticalProgram.copied() && otherProgram.copied());
+    const std::string ready[] = {folder.file("kept.ready"), folder.file("ended.ready")};
+    ChildProcess kept, ended;
+    ASSERT_TRUE(kept.start("\"" + criticalProgram.path() + "\" viral \"" + ready[0] + "\""));
+    ASSERT_TRUE(ended.start("\"" + otherProgram.path() + "\" viral \"" + ready[1] + "\""));
+    for (int i = 0; i < 600 && !(fileExists(ready[0]) && fileExists(ready[1])); ++i) Sleep(100);
+    ASSERT_TRUE(fileExists(ready[0]) && fileExists(ready[1]));
+
+    Machine machine("SYSTEMLEFT");
+    EXPECT_EQ(1u, runProgram(remedexCommand(std::string("/SILENT /RESULTCODE /NOSILENTREBOOT") +
+                                            kLogOption),
+                             kWait));
+    Lines log = machine.log();
+    const Lines expected = {
+        "The process \"" + std::string(program) +
+            "\" is viral, but Windows cannot run without it. It was left running: clean the "
+            "machine offline or after a restart.",
+        "The process \"" + std::string(program) + "\" is viral. It has been terminated.",
+        "The Windows system file \"" + criticalFile +
+            "\" is infected. It was not deleted, as Windows needs it to start: it must be "
+            "replaced from the installation media.",
+        "The tool has deleted the viral file \"" + otherFile + "\".",
+        "The Trojan.Drevok removal was unsuccessful.",
+        "Windows cannot start or run without some of the infected files or processes,",
+        "The number of viral processes terminated: 1",
+        "The number of viral processes left running: 1",
+        "The number of infected Windows system files left in place: 1",
+        "The number of deleted files: 1",
+    };
+    for (const std::string& line : expected) EXPECT_TRUE(has(log, line)) << line;
+    EXPECT_EQ(infectedSmallBytes(), readFile(criticalFile));
+    EXPECT_FALSE(fileExists(otherFile));
+    EXPECT_TRUE(ended.wait(30000));
+    EXPECT_FALSE(kept.wait(0));
+    EXPECT_EQ(0u, suspendCountOf(kept.id()));
+}
+
 HWND waitForVisibleBox(DWORD processId, const char* text) {
     return waitForWindow(
         processId,

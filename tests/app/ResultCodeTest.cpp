@@ -12,6 +12,7 @@ TEST(ResultCode, TheMostUrgentOutcomeDecides) {
         bool reported, rightsMissing, rebootStarted;
         uint32_t undeletable, cancelled, rebootNeeded;
         uint32_t code;
+        uint32_t systemFilesLeft = 0, processesLeftRunning = 0;
     } const rows[] = {
         {"nothing found or all removed", true, false, false, 0, 0, 0, 0},
         {"no run reached its report", false, false, false, 0, 0, 0, 1223},
@@ -22,6 +23,10 @@ TEST(ResultCode, TheMostUrgentOutcomeDecides) {
         {"cancelled outranks a pending restart", true, false, false, 0, 1, 1, 1223},
         {"restart pending, not done", true, false, false, 0, 0, 1, 3010},
         {"restart started", true, false, true, 0, 0, 1, 1641},
+        {"system file left", true, false, false, 0, 0, 0, 1, 1, 0},
+        {"process left running outranks a cancel and a restart", true, false, true, 0, 1, 1, 1, 0,
+         1},
+        {"rights stop outranks what was left", true, true, false, 0, 0, 0, 5, 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
@@ -33,6 +38,8 @@ TEST(ResultCode, TheMostUrgentOutcomeDecides) {
         counters.filesUndeletable = row.undeletable;
         counters.scanCancelled = row.cancelled;
         counters.rebootNeeded = row.rebootNeeded;
+        counters.systemFilesLeft = row.systemFilesLeft;
+        counters.processesLeftRunning = row.processesLeftRunning;
         EXPECT_EQ(row.code, static_cast<uint32_t>(resultCode(ending, counters)));
     }
 }

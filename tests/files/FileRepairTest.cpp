@@ -13,37 +13,6 @@ namespace {
 
 using Repair = FileTest;
 
-std::vector<uint8_t> stored(const std::string& plain) {
-    std::vector<uint8_t> bytes;
-    for (char c : plain)
-        bytes.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + kEncodingOffset));
-    return bytes;
-}
-
-// One repair record, and the end of the list, bound in a profile of its own.
-class RepairProfile {
-public:
-    RepairProfile(const char* suffix, const std::string& start, const std::string& end,
-                  const std::string& replacement)
-        : start_(stored(start)), end_(stored(end)), replacement_(replacement) {
-        records_[0] = {suffix,
-                       start_.data(),
-                       static_cast<uint32_t>(start_.size()),
-                       end_.data(),
-                       static_cast<uint32_t>(end_.size()),
-                       reinterpret_cast<const uint8_t*>(replacement_.data()),
-                       static_cast<uint32_t>(replacement_.size())};
-        profile_->fileRepairs = records_;
-    }
-
-private:
-    std::vector<uint8_t> start_;
-    std::vector<uint8_t> end_;
-    std::string replacement_;
-    FileRepair records_[2] = {};
-    ScopedProfile profile_;
-};
-
 TEST_F(Repair, TheDrevokProfileRepairsNothing) {
     TempFolder folder;
     LogCapture capture;

@@ -24,6 +24,26 @@ std::string plainBodyPattern() {
     return plainPattern(entry.pattern, entry.patternLength);
 }
 
+std::vector<uint8_t> stored(const std::string& plain) {
+    std::vector<uint8_t> bytes;
+    for (char c : plain)
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + kEncodingOffset));
+    return bytes;
+}
+
+RepairProfile::RepairProfile(const char* suffix, const std::string& start, const std::string& end,
+                             const std::string& replacement)
+    : start_(stored(start)), end_(stored(end)), replacement_(replacement) {
+    records_[0] = {suffix,
+                   start_.data(),
+                   static_cast<uint32_t>(start_.size()),
+                   end_.data(),
+                   static_cast<uint32_t>(end_.size()),
+                   reinterpret_cast<const uint8_t*>(replacement_.data()),
+                   static_cast<uint32_t>(replacement_.size())};
+    profile_->fileRepairs = records_;
+}
+
 std::string infectedBytes(uint32_t size, const std::string& pattern, uint32_t at) {
     std::string bytes(size, '\0');
     bytes.replace(at, pattern.size(), pattern);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/PlatformInfo.h"
 #include "profile/ThreatProfile.h"
 #include "run/RunState.h"
+#include "support/LogCapture.h"
 #include "support/Processes.h"
 
 // The examined bytes a stored pattern stands for, decoded only here, at run
@@ -42,6 +44,23 @@ public:
 private:
     ChildProcess holder_;
     bool held_ = false;
+};
+
+// Plain bytes in the profile's stored form.
+std::vector<uint8_t> stored(const std::string& plain);
+
+// One repair record, and the end of the list, bound in a profile of its own.
+class RepairProfile {
+public:
+    RepairProfile(const char* suffix, const std::string& start, const std::string& end,
+                  const std::string& replacement);
+
+private:
+    std::vector<uint8_t> start_;
+    std::vector<uint8_t> end_;
+    std::string replacement_;
+    FileRepair records_[2] = {};
+    ScopedProfile profile_;
 };
 
 // Fresh counters and platform flags for each test.

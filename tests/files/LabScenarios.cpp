@@ -48,6 +48,30 @@ TEST_F(LabSchedule, FilesInUseAreScheduled) {
     }
 }
 
+// A file is replaced at the next start: the script restarts Windows and expects
+// the replacement's content in place of the file and the replacement gone.
+TEST_F(LabSchedule, AReplacementIsScheduled) {
+    CreateDirectoryA("C:\\lab\\pending", nullptr);
+    const std::string target = "C:\\lab\\pending\\replaced.bin";
+    const std::string source = "C:\\lab\\pending\\replacement.bin";
+    ASSERT_TRUE(writeFile(target, "infected"));
+    ASSERT_TRUE(writeFile(source, "clean"));
+    LogCapture capture;
+    EXPECT_TRUE(replaceAtRestart(target.c_str(), source.c_str()));
+    EXPECT_EQ(1u, runCounters.rebootNeeded);
+    EXPECT_TRUE(capture.lines().empty());
+    if (!platformInfo.isNT) {
+        // In short names, which the reader at start-up needs.
+        char shortTarget[MAX_PATH] = {};
+        char shortSource[MAX_PATH] = {};
+        GetShortPathNameA(target.c_str(), shortTarget, MAX_PATH);
+        GetShortPathNameA(source.c_str(), shortSource, MAX_PATH);
+        const std::string line = std::string(shortTarget) + "=" + shortSource + "\r\n";
+        EXPECT_NE(std::string::npos,
+                  readFile(windowsFile("WININIT.INI")).find("[rename]\r\n" + line));
+    }
+}
+
 // C:\lab\locked\target.bin can be rewritten but neither deleted nor replaced
 // (the script made its folder immutable): the repaired content must survive, and
 // the repair must not count.

@@ -63,4 +63,58 @@ TEST(WininitText, RefusesPathsThatCannotBeWrittenAsAnEntry) {
     EXPECT_EQ(RenameEdit::Refused, scheduleDeletionIn(text, std::string("C:\\A\0B", 6)));
 }
 
+// A replacement is the line "target=source", with the same placement and
+// keeping rules as a deletion.
+TEST(WininitText, SchedulesAReplacementAsTargetEqualsSource) {
+    const char kTarget[] = "C:\\WINDOWS\\SYSTEM\\MSGSRV32.EXE";
+    const char kSource[] = "C:\\WINDOWS\\SYSTEM\\RMX1A.TMP";
+    struct Case {
+        const char* note;
+        std::string text;
+        RenameEdit edit;
+        std::string edited;
+    };
+    const Case cases[] = {
+        {"no file yet", "", RenameEdit::Added,
+         "[rename]\r\nC:\\WINDOWS\\SYSTEM\\MSGSRV32.EXE=C:\\WINDOWS\\SYSTEM\\RMX1A.TMP\r\n"},
+        {"a deletion and another program's entries stay",
+         "[rename]\r\nNUL=C:\\OTHER.TMP\r\n[z]\r\n", RenameEdit::Added,
+         "[rename]\r\nC:\\WINDOWS\\SYSTEM\\MSGSRV32.EXE=C:\\WINDOWS\\SYSTEM\\RMX1A.TMP\r\n"
+         "NUL=C:\\OTHER.TMP\r\n[z]\r\n"},
+        {"already listed, in another case and with blanks",
+         "[rename]\r\nc:\\windows\\system\\msgsrv32.exe = C:\\WINDOWS\\SYSTEM\\RMX1A.TMP\r\n",
+         RenameEdit::AlreadyScheduled,
+         "[rename]\r\nc:\\windows\\system\\msgsrv32.exe = C:\\WINDOWS\\SYSTEM\\RMX1A.TMP\r\n"},
+        {"the target's deletion is another entry",
+         "[rename]\r\nNUL=C:\\WINDOWS\\SYSTEM\\RMX1A.TMP\r\n", RenameEdit::Added,
+         "[rename]\r\nC:\\WINDOWS\\SYSTEM\\MSGSRV32.EXE=C:\\WINDOWS\\SYSTEM\\RMX1A.TMP\r\n"
+         "NUL=C:\\WINDOWS\\SYSTEM\\RMX1A.TMP\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::string text = c.text;
+        EXPECT_EQ(c.edit, scheduleReplacementIn(text, kTarget, kSource));
+        EXPECT_EQ(c.edited, text);
+    }
+    // A line break in either path, or an equals sign that would end the key early.
+    const struct {
+        const char* target;
+        const char* source;
+    } refused[] = {
+        {"C:\\A.BIN\r\nNUL=C:\\B", kSource},
+        {kTarget, "C:\\A\nB"},
+        {"C:\\A=B", kSource},
+        {"[rename]", kSource},
+        {";C:\\A", kSource},
+        {"", kSource},
+        {kTarget, " C:\\A"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.target);
+        std::string text = "[rename]\r\n";
+        EXPECT_EQ(RenameEdit::Refused, scheduleReplacementIn(text, row.target, row.source));
+        EXPECT_EQ("[rename]\r\n", text);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Files in use are scheduled for deletion; a simulated restart carries it out,
-# and on the 95 family also another program's entries kept in WININIT.INI.
+# Files in use are scheduled for deletion and a file for replacement; a
+# simulated restart carries them out, and on the 95 family also another
+# program's entries kept in WININIT.INI.
 set -u
 pending="$LAB_PREFIX/drive_c/lab/pending"
 wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabSchedule.*' || exit 1
@@ -17,4 +18,6 @@ if [ $other = 1 ]; then
   [ -f "$pending/renamed.new" ] && [ ! -e "$pending/renamed.old" ] ||
     { echo "the other program's rename was not carried out"; exit 1; }
 fi
-echo "both scheduled files were deleted by the restart"
+[ "$(cat "$pending/replaced.bin" 2>/dev/null)" = clean ] && [ ! -e "$pending/replacement.bin" ] ||
+  { echo "the scheduled replacement was not carried out"; exit 1; }
+echo "both scheduled files were deleted and the replacement made by the restart"

@@ -26,6 +26,12 @@ LAB_ROLES = {
                      mode="silent", found=True, files_pending_reboot=1),
     "LEFT": dict(outcome="partly-removed", reboot_needed=False, reboot_started=False,
                  mode="silent", found=True, files_undeletable=1, files_pending_reboot=0),
+    # Windows system files and processes left in place: partly removed, and no
+    # file that could not be deleted.
+    "SYSTEMLEFT": dict(outcome="partly-removed", reboot_needed=False, reboot_started=False,
+                       mode="silent", found=True,
+                       counts=dict(files_deleted=1, processes_terminated=1),
+                       files_undeletable=0, files_pending_reboot=0),
     "CANCELLED": dict(outcome="cancelled", reboot_needed=False, reboot_started=False,
                       mode="interactive", found=False),
     "NORIGHTS": dict(outcome="no-rights", reboot_needed=False, reboot_started=False,

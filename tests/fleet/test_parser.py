@@ -165,6 +165,38 @@ def test_a_new_line_and_its_outcome_are_one_row_each(monkeypatch):
     assert run.details == [("undeletable", 1, "C:\\x.exe")]
 
 
+# Windows system files the tool never deletes: (note, line, the detail kept).
+SYSTEM_FILE_LINES = [
+    ("left in place",
+     b'The Windows system file "C:\\WINDOWS\\system32\\hal.dll" is infected. It was not deleted,'
+     b" as Windows needs it to start: it must be replaced from the installation media.",
+     [("left", 2, "C:\\WINDOWS\\system32\\hal.dll")]),
+    ("replaced at the next start",
+     b'The Windows system file "C:\\WINDOWS\\system32\\hal.dll" is infected. It will be replaced'
+     b' by the protected copy "C:\\WINDOWS\\system32\\dllcache\\hal.dll" on next reboot.',
+     [("replaced_at_restart", 2, "C:\\WINDOWS\\system32\\hal.dll")]),
+    ("replaced now",
+     b'The Windows system file "C:\\WINDOWS\\system32\\hal.dll" is infected. It was replaced by'
+     b' the protected copy "C:\\WINDOWS\\system32\\dllcache\\hal.dll".', []),
+]
+
+
+@pytest.mark.parametrize("note,line,details", SYSTEM_FILE_LINES,
+                         ids=[row[0] for row in SYSTEM_FILE_LINES])
+def test_a_windows_system_file_line_keeps_its_path_by_what_happened(lab_logs, note, line,
+                                                                    details):
+    run = parse.read_bytes(insert_line(first_of_role(lab_logs, "REMOVED"), 1, line))
+    assert run.details == details
+    assert run.outcome == "removed"
+
+
+def test_a_run_that_left_system_files_and_processes_lists_the_files(lab_logs):
+    for name, data in logs_of_role(lab_logs, "SYSTEMLEFT").items():
+        run = parse.read_bytes(data)
+        left = [text for kind, _, text in run.details if kind == "left"]
+        assert len(left) == 1 and left[0].lower().endswith(("winlogon.exe", "msgsrv32.exe")), name
+
+
 def test_a_long_log_is_read_line_by_line(tmp_path):
     path = tmp_path / "BIG.LOG"
     line = (b'The tool could not delete the viral file "C:\\Documents and Settings\\user\\'

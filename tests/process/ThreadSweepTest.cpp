@@ -23,9 +23,9 @@ struct ThreadFixture {
 
 // Starts sweep_target with a thread started in `mode` and reads what it reports.
 void startThreadFixture(ChildProcess& child, const char* mode, const TempFolder& folder,
-                        ThreadFixture* fixture) {
+                        ThreadFixture* fixture, const char* program = "sweep_target.exe") {
     std::string info;
-    ASSERT_TRUE(startFixture(child, "sweep_target.exe", mode, folder, &info));
+    ASSERT_TRUE(startFixture(child, program, mode, folder, &info));
     ASSERT_EQ(3, std::sscanf(info.c_str(), "%x %x %x", &fixture->routine, &fixture->pattern,
                              &fixture->threadId));
 }
@@ -97,6 +97,51 @@ TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
     EXPECT_EQ(fixture.threadId, std::strtoul(digits.c_str(), nullptr, 16));
     EXPECT_EQ(before.threadsTerminated + 1, runCounters.threadsTerminated);
     EXPECT_EQ(before.processesTerminated, runCounters.processesTerminated);
+    EXPECT_FALSE(child.wait(0));
+}
+
+// A viral thread of a process Windows cannot run without is neither ended nor
+// suspended: the process is left running whole.
+TEST(ThreadSweep, LeavesTheThreadsOfACriticalProcessAlone) {
+    char system[MAX_PATH + 1] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    // A name on the list that Wine does not ship; removed once its process has ended.
+    const std::string copy = std::string(system) + "\\winlogon.exe";
+    ASSERT_TRUE(CopyFileA(labProgram("sweep_target.exe").c_str(), copy.c_str(), FALSE));
+    struct Remove {
+        const std::string& path;
+        ~Remove() {
+            for (int i = 0; i < 100 && !DeleteFileA(path.c_str()); ++i) Sleep(100);
+        }
+    } remove{copy};
+    TempFolder folder;
+    ChildProcess child;
+    ThreadFixture fixture;
+    ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture, copy.c_str()));
+
+    ScopedProfile profile;
+    profile->sweepThreads = 1;
+    ProcessSignatureEntry entry = drevokProfile.processSignature.groups[0].entries[0];
+    entry.address = fixture.pattern + 40 - fixture.routine;
+    entry.windowLength = entry.patternLength;
+    const ProcessSignatureGroup group = {0, &entry};
+    profile->processSignature = {1, 1, &group};
+    RunCounters before = runCounters;
+    LogCapture capture;
+    EXPECT_TRUE(sweepViralProcesses());
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "The process \"winlogon.exe\" contained a viral thread (%08X), but Windows "
+                  "cannot run without the process. It was left running: clean the machine "
+                  "offline or after a restart.",
+                  fixture.threadId);
+    EXPECT_EQ(std::vector<std::string>{line}, capture.lines());
+    EXPECT_EQ(before.processesLeftRunning + 1, runCounters.processesLeftRunning);
+    EXPECT_EQ(before.threadsTerminated, runCounters.threadsTerminated);
+    uint32_t previous = 99;
+    EXPECT_TRUE(suspendThreadById(fixture.threadId, &previous));
+    resumeThreadById(fixture.threadId, nullptr);
+    EXPECT_EQ(0u, previous);
     EXPECT_FALSE(child.wait(0));
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ProcessTestSupport.h"
 #include "platform/LazyCalls.h"
+#include "platform/PlatformInfo.h"
+#include "process/CriticalProcess.h"
 #include "process/ThreadControl.h"
 #include "process/ViralSweep.h"
 #include "run/RunState.h"
@@ -234,6 +238,201 @@ TEST(SignatureMatch, ReadsOnlyWholeWindowsAndPlacesThemByTheRules) {
         shortCountInstead = row.shortCount;
         OneEntryProfile profile(row.address, row.window, row.processOnly);
         EXPECT_EQ(row.matches, matchesSignature(list.get(), row.routineStart));
+    }
+}
+
+// ---- processes Windows cannot live without ---------------------------------
+
+std::string systemFolder() {
+    char folder[MAX_PATH + 1] = {};
+    GetSystemDirectoryA(folder, MAX_PATH);
+    return folder;
+}
+
+// A name on the running family's list that Wine does not ship.
+const char* criticalName() { return platformInfo.isNT ? "winlogon.exe" : "MSGSRV32.EXE"; }
+
+// The fixture program copied to `path`; the copy goes once its process has ended.
+class FixtureCopy {
+public:
+    explicit FixtureCopy(std::string path) : path_(std::move(path)) {
+        EXPECT_TRUE(CopyFileA(labProgram("sweep_target.exe").c_str(), path_.c_str(), FALSE))
+            << path_ << " " << GetLastError();
+    }
+    ~FixtureCopy() {
+        for (int i = 0; i < 100 && !DeleteFileA(path_.c_str()) &&
+                        GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+             ++i)
+            Sleep(100);
+    }
+    FixtureCopy(const FixtureCopy&) = delete;
+    FixtureCopy& operator=(const FixtureCopy&) = delete;
+    const char* path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
+
+std::string leftRunningLine(const std::string& name) {
+    return "The process \"" + name +
+           "\" is viral, but Windows cannot run without it. It was left running: clean the "
+           "machine offline or after a restart.";
+}
+
+// Whichever route finds it, a viral process started from the system folder
+// under a listed name keeps running, not even suspended; the same program
+// under that name in another folder is ended.
+TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded) {
+    identifyPlatform();
+    const char* const listed[] = {"other.exe", criticalName(), nullptr};
+    const struct {
+        const char* route;
+        const char* mode;
+        bool byName;
+    } rows[] = {
+        {"memory signature", "viral", false},
+        {"profile's process names", "plain", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.route);
+        ScopedProfile profile;
+        if (row.byName) profile->processNames = listed;
+        TempFolder folder;
+        FixtureCopy critical(systemFolder() + "\\" + criticalName());
+        FixtureCopy elsewhere(folder.file(criticalName()));
+        ChildProcess kept, ended;
+        ASSERT_TRUE(startFixture(kept, critical.path(), row.mode, folder));
+        ASSERT_TRUE(startFixture(ended, elsewhere.path(), row.mode, folder));
+        RunCounters before = runCounters;
+        LogCapture capture;
+        EXPECT_TRUE(sweepViralProcesses());
+        EXPECT_TRUE(ended.wait(5000));
+        EXPECT_FALSE(kept.wait(0));
+        EXPECT_EQ(0u, suspendCount(kept.id()));
+        std::vector<std::string> lines = capture.lines();
+        ASSERT_EQ(2u, lines.size());
+        // The list order of the two is the snapshot's.
+        std::string terminated =
+            "The process \"" + std::string(criticalName()) + "\" is viral. It has been terminated.";
+        EXPECT_TRUE((lines[0] == leftRunningLine(criticalName()) && lines[1] == terminated) ||
+                    (lines[1] == leftRunningLine(criticalName()) && lines[0] == terminated))
+            << lines[0] << "\n"
+            << lines[1];
+        EXPECT_EQ(before.processesLeftRunning + 1, runCounters.processesLeftRunning);
+        EXPECT_EQ(before.processesTerminated + 1, runCounters.processesTerminated);
+    }
+}
+
+// The system's own marking, where it offers one: Wine's answer cannot be relied
+// on, so a stand-in at the lazily bound query marks the fixture alone.
+using QueryRoutine = decltype(ntdll::NtQueryInformationProcess);
+QueryRoutine realQuery = nullptr;
+uint32_t markedProcessId = 0;
+constexpr ULONG kBreakOnTermination = 29;
+
+NTSTATUS_T WINAPI markingQuery(HANDLE process, ULONG kind, PVOID into, ULONG length,
+                               PULONG returned) {
+    if (kind != kBreakOnTermination) return realQuery(process, kind, into, length, returned);
+    NtProcessBasicInformation basic = {};
+    NTSTATUS_T status = realQuery(process, 0, &basic, sizeof basic, nullptr);
+    if (status < 0 || length != sizeof(ULONG))
+        return status < 0 ? status : kStatusInfoLengthMismatch;
+    *static_cast<ULONG*>(into) = basic.processId == markedProcessId ? 1 : 0;
+    return 0;
+}
+
+TEST(CriticalProcesses, AProcessTheSystemMarksCriticalIsLeftRunning) {
+    identifyPlatform();
+    if (!platformInfo.isNT) GTEST_SKIP() << "the 95 family has no such marking";
+    ScopedProfile profile;
+    TempFolder folder;
+    ChildProcess marked, plainViral;
+    ASSERT_TRUE(startFixture(marked, "sweep_target.exe", "viral", folder));
+    ASSERT_TRUE(startFixture(plainViral, "sweep_target.exe", "viral", folder));
+    NtProcessBasicInformation basic = {};
+    ntdll::NtQueryInformationProcess(GetCurrentProcess(), 0, &basic, sizeof basic, nullptr);
+    realQuery = ntdll::NtQueryInformationProcess;
+    markedProcessId = marked.id();
+    RunCounters before = runCounters;
+    LogCapture capture;
+    {
+        SlotOverride<QueryRoutine> seam(ntdll::NtQueryInformationProcess, markingQuery);
+        EXPECT_TRUE(sweepViralProcesses());
+    }
+    EXPECT_TRUE(plainViral.wait(5000));
+    EXPECT_FALSE(marked.wait(0));
+    EXPECT_EQ(0u, suspendCount(marked.id()));
+    std::vector<std::string> lines = capture.lines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), leftRunningLine("sweep_target.exe")));
+    EXPECT_EQ(before.processesLeftRunning + 1, runCounters.processesLeftRunning);
+    EXPECT_EQ(before.processesTerminated + 1, runCounters.processesTerminated);
+}
+
+// A process record as a snapshot gives it: an id, a name and an image path.
+class RecordedProcess : public ProcessEntry {
+public:
+    RecordedProcess(uint32_t id, const char* name, const char* path)
+        : id_(id), name_(name), path_(path) {}
+    SnapshotCursor* clone() const override { return nullptr; }
+    bool isEmpty() const override { return false; }
+    bool isFirst() const override { return true; }
+    bool isLast() const override { return true; }
+    bool next() override { return false; }
+    bool previous() override { return false; }
+    bool first() override { return true; }
+    bool last() override { return true; }
+    uint32_t count() const override { return 1; }
+    uint32_t processId() const override { return id_; }
+    uint32_t parentProcessId() const override { return 0; }
+    const char* name() override { return name_; }
+    const char* imagePath() override { return path_; }
+    int32_t basePriority() const override { return 8; }
+    uint32_t threadCount() const override { return 1; }
+    RegionEntry* memoryRegions() override { return nullptr; }
+    ModuleEntry* modules() override { return nullptr; }
+    ThreadEntry* threads() override { return nullptr; }
+    bool terminate() override { return false; }
+
+private:
+    uint32_t id_;
+    const char* name_;
+    const char* path_;
+};
+
+// By full path in the system folder (also in the kernel's own path forms), by
+// id for the two processes without an image, never by name alone, except
+// that a listed name whose path cannot be read counts.
+TEST(CriticalProcesses, AreKnownByFullPathOrIdNeverByNameAlone) {
+    identifyPlatform();
+    TempFolder folder;
+    FixtureCopy inSystem(systemFolder() + "\\" + criticalName());
+    FixtureCopy elsewhere(folder.file(criticalName()));
+    char windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string systemSubfolder = systemFolder().substr(std::strlen(windows));
+    const std::string kernelForm = "\\??\\" + std::string(inSystem.path());
+    const std::string rootForm = "\\SystemRoot" + systemSubfolder + "\\" + criticalName();
+    const bool nt = platformInfo.isNT != 0;
+    const struct {
+        const char* note;
+        uint32_t id;
+        const char* name;
+        const char* path;
+        bool critical;
+    } rows[] = {
+        {"listed image in the system folder", 0x5000, criticalName(), inSystem.path(), true},
+        {"the same name elsewhere", 0x5000, criticalName(), elsewhere.path(), false},
+        {"listed name, path not readable", 0x5000, criticalName(), nullptr, true},
+        {"other name, path not readable", 0x5000, "other.exe", nullptr, false},
+        {"the kernel's \\??\\ form", 0x5000, criticalName(), kernelForm.c_str(), true},
+        {"the kernel's \\SystemRoot form", 0x5000, criticalName(), rootForm.c_str(), true},
+        {"idle process", 0, "[System Process]", nullptr, nt},
+        {"System process", systemProcessId(), "System", nullptr, nt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        RecordedProcess process(row.id, row.name, row.path);
+        EXPECT_EQ(row.critical, isCriticalProcess(&process));
     }
 }
 

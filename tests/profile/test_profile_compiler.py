@@ -231,6 +231,12 @@ def test_the_base_description_is_accepted():
     assert refusals(copy.deepcopy(BASE)) == []
 
 
+def test_a_critical_name_elsewhere_or_deeper_is_an_ordinary_dropped_file():
+    paths = ["%Windir%\\winlogon.exe", "%system%\\drivers\\user32.dll", "D:\\winlogon.exe",
+             "%system%\\winlogon.exe.bak", "%windir%\\system32x\\hal.dll"]
+    assert refusals(described(lambda d: set_(d, droppedFiles=paths))) == []
+
+
 # (what is wrong, the change to the base description, the one refusal expected)
 REFUSALS = [
     ("pattern longer than its window",
@@ -421,6 +427,31 @@ REFUSALS = [
     ("empty process name, which would end the list",
      lambda d: set_(d, processNames=["ok.exe", ""]),
      "t.toml: processNames[2]: is empty"),
+    # What Windows needs to start and run is never deleted, whatever a description says.
+    ("dropped file that is the logon process",
+     lambda d: set_(d, droppedFiles=["%Windir%\\t.reg", "%System%\\WINLOGON.EXE"]),
+     "t.toml: droppedFiles[2]: names winlogon.exe in the system folder, which Windows needs to "
+     "start, log on or keep running; the tool never deletes it, so a description must not list "
+     "it"),
+    ("dropped file reaching a 95-family core through the Windows folder",
+     lambda d: set_(d, droppedFiles=["%windir%\\SYSTEM\\krnl386.exe"]),
+     "t.toml: droppedFiles[1]: names krnl386.exe in the system folder, which Windows needs to "
+     "start, log on or keep running; the tool never deletes it, so a description must not list "
+     "it"),
+    ("dropped file whose wildcard takes in the shell",
+     lambda d: set_(d, droppedFiles=["C:\\WINNT\\expl*.e?e"]),
+     "t.toml: droppedFiles[1]: names explorer.exe in the Windows folder, which Windows needs to "
+     "start, log on or keep running; the tool never deletes it, so a description must not list "
+     "it"),
+    ("dropped file that is the protected copies' folder",
+     lambda d: set_(d, droppedFiles=["%system%\\dllcache\\"]),
+     "t.toml: droppedFiles[1]: names the system's protected copies in the system folder, which "
+     "Windows needs to start, log on or keep running; the tool never deletes it, so a "
+     "description must not list it"),
+    ("dropped file that is the Windows folder itself",
+     lambda d: set_(d, droppedFiles=["%windows%\\"]),
+     "t.toml: droppedFiles[1]: names the Windows folder itself, which Windows needs to start, "
+     "log on or keep running; the tool never deletes it, so a description must not list it"),
     ("more repairs than an 8-bit index reaches",
      lambda d: set_(d, fileRepairs=[{"startPattern": "tail"}] * 257),
      "t.toml: fileRepairs: 257 records; at most 256 are addressed"),

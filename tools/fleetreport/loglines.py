@@ -69,6 +69,8 @@ TALLIES = ["files_not_scanned", "folders_not_scanned"]
 DETAIL_LABELS = {
     "scheduled": "deleted at the next restart",
     "undeletable": "could not be deleted",
+    "left": "Windows system file left in place",
+    "replaced_at_restart": "Windows system file replaced at the next restart",
     "unknown": "line not known",
 }
 
@@ -122,6 +124,20 @@ LINES = [
                     r"|But it can't be touched)\.", _FOUND),
     Line("process", r'The process ".*" contained a viral thread \([0-9A-F]{8}\)\. The thread'
                     r' (?:was terminated|was suspended|could not be touched)\.', _FOUND),
+    # What Windows cannot start or run without is never deleted or ended.
+    Line("system_file_left",
+         r'The Windows system file "(.*)" is infected\. It was not deleted, as Windows needs it'
+         r' to start: it must be replaced from the installation media\.', _FOUND, detail="left"),
+    Line("system_file_replaced",
+         r'The Windows system file "(.*)" is infected\. It was replaced by the protected copy'
+         r' ".*"\.', _FOUND),
+    Line("system_file_replaced",
+         r'The Windows system file "(.*)" is infected\. It will be replaced by the protected copy'
+         r' ".*" on next reboot\.', _FOUND, detail="replaced_at_restart"),
+    Line("process_left", r'The process ".*" (?:is viral, but Windows cannot run without it'
+                         r'|contained a viral thread \([0-9A-F]{8}\), but Windows cannot run'
+                         r' without the process)\. It was left running: clean the machine offline'
+                         r' or after a restart\.', _FOUND),
     Line("service", r'The ".*" service (?:was stopped|was deleted'
                     r'|could not be stopped\.  Its process will be terminated)\.', _FOUND),
     Line("service", r'Insufficient privileges to delete the ".*"\.', _FOUND),
@@ -168,6 +184,13 @@ LINES = [
                    r" deleted\."
                    r"|If you need more information to assist you in performing any of the above"
                    r" tasks,"),
+    Line("left_advice",
+         r"Windows cannot start or run without some of the infected files or processes,"
+         r"|so the tool left them in place\. Clean this machine offline or after a restart,"
+         r"|and replace the system files left in place from the installation media\."),
+    Line("left_count", r"The number of (?:viral processes left running"
+                       r"|infected Windows system files left in place"
+                       r"|infected Windows system files replaced by their protected copies): \d+"),
     Line("knowledge_base", r"you may search our Knowledge Base at", then="address"),
     Line("address", r".*", after="address"),
     Line("report_head", r"Here is the report:"),

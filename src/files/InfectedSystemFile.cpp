@@ -1,0 +1,94 @@
+#include "files/InfectedSystemFile.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/FileDeletion.h"
+#include "files/FileReplacement.h"
+#include "files/FileSignatures.h"
+#include "platform/PlatformInfo.h"
+#include "platform/UniqueHandle.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
+
+namespace {
+
+enum class Replacement { Done, AtRestart, None };
+
+// The protected copy's path: the system folder's dllcache and the file's name.
+bool protectedCopyPath(const char* path, char (&copy)[MAX_PATH]) {
+    if (!platformInfo.isWin2000 && !platformInfo.isWinXP) return false;
+    char folder[MAX_PATH] = {};
+    UINT length = GetSystemDirectoryA(folder, sizeof folder);
+    if (length == 0 || length >= sizeof folder) return false;
+    const char* slash = std::strrchr(path, '\\');
+    int written = snprintf(copy, sizeof copy, "%s\\dllcache\\%s", folder, slash ? slash + 1 : path);
+    return written > 0 && static_cast<size_t>(written) < sizeof copy &&
+           GetFileAttributesA(copy) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A copy that holds bytes and none of the threat's signatures.
+bool cleanAndWhole(const char* path) {
+    {
+        UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD size = file ? GetFileSize(file.get(), nullptr) : INVALID_FILE_SIZE;
+        if (size == INVALID_FILE_SIZE || size == 0) return false;
+    }
+    return !matchFileSignatures(path);
+}
+
+// The protected copy is copied next to the file first and checked there, so
+// that the bytes put in place are the bytes checked.
+Replacement replaceByProtectedCopy(const char* path, const char* copy) {
+    char folder[MAX_PATH];
+    char fresh[MAX_PATH];
+    if (!folderOf(path, folder) || !copyIntoFolder(copy, folder, fresh)) return Replacement::None;
+    if (!cleanAndWhole(fresh)) {
+        DeleteFileA(fresh);
+        return Replacement::None;
+    }
+    char aside[MAX_PATH];
+    if (putInPlace(folder, path, fresh, aside)) {
+        // The infected file, now under a name of its own.
+        if (aside[0] != '\0') deleteWithRebootFallback(aside);
+        return Replacement::Done;
+    }
+    if (replaceAtRestart(path, fresh)) return Replacement::AtRestart;
+    DeleteFileA(fresh);
+    return Replacement::None;
+}
+
+}  // namespace
+
+DeletionOutcome settleInfectedSystemFile(const char* path) {
+    char copy[MAX_PATH];
+    Replacement replacement =
+        protectedCopyPath(path, copy) ? replaceByProtectedCopy(path, copy) : Replacement::None;
+    switch (replacement) {
+        case Replacement::Done:
+            logMessage(
+                "The Windows system file \"%s\" is infected. It was replaced by the protected "
+                "copy \"%s\".",
+                path, copy);
+            ++runCounters.systemFilesReplaced;
+            break;
+        case Replacement::AtRestart:
+            logMessage(
+                "The Windows system file \"%s\" is infected. It will be replaced by the "
+                "protected copy \"%s\" on next reboot.",
+                path, copy);
+            ++runCounters.systemFilesReplaced;
+            break;
+        case Replacement::None:
+            logMessage(
+                "The Windows system file \"%s\" is infected. It was not deleted, as Windows "
+                "needs it to start: it must be replaced from the installation media.",
+                path);
+            ++runCounters.systemFilesLeft;
+            break;
+    }
+    return DeletionOutcome::SystemFileKept;
+}
