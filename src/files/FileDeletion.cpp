@@ -40,6 +40,13 @@ RenameEdit deletionEdit(std::string& text, const std::string&, const std::string
 // The file also holds other programs' pending renames: it is edited, never
 // rewritten from scratch, and replaced so that it is complete at every moment.
 // (A profile-string write would replace the NUL entry already pending.)
+// WININIT.INI is carried out before long names exist, and a line that names a
+// file by its long name is ignored: the 95 family's lines use short names.
+bool shortPathOf(const char* path, char (&shortPath)[MAX_PATH]) {
+    DWORD length = GetShortPathNameA(path, shortPath, sizeof shortPath);
+    return length != 0 && length < sizeof shortPath;
+}
+
 bool scheduleOn9x(RenameEditor edit, const std::string& key, const std::string& value) {
     char folder[MAX_PATH + 1] = {};
     UINT length = GetWindowsDirectoryA(folder, sizeof folder);
@@ -72,8 +79,10 @@ DeletionOutcome deleteWithRebootFallback(const char* path) {
     if (isCriticalSystemFile(path)) return settleInfectedSystemFile(path);
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     if (DeleteFileA(path)) return DeletionOutcome::Deleted;
+    char shortPath[MAX_PATH] = {};
     bool scheduled = platformInfo.isNT ? scheduleOnNT(path, nullptr, 0)
-                                       : scheduleOn9x(deletionEdit, std::string(), path);
+                                       : shortPathOf(path, shortPath) &&
+                                             scheduleOn9x(deletionEdit, std::string(), shortPath);
     if (!scheduled) return DeletionOutcome::Failed;
     runCounters.rebootNeeded = 1;
     return DeletionOutcome::Scheduled;
@@ -106,10 +115,7 @@ bool replaceAtRestart(const char* target, const char* source) {
     } else {
         char shortTarget[MAX_PATH] = {};
         char shortSource[MAX_PATH] = {};
-        DWORD targetLength = GetShortPathNameA(target, shortTarget, sizeof shortTarget);
-        DWORD sourceLength = GetShortPathNameA(source, shortSource, sizeof shortSource);
-        scheduled = targetLength != 0 && targetLength < sizeof shortTarget && sourceLength != 0 &&
-                    sourceLength < sizeof shortSource &&
+        scheduled = shortPathOf(target, shortTarget) && shortPathOf(source, shortSource) &&
                     scheduleOn9x(scheduleReplacementIn, shortTarget, shortSource);
     }
     if (scheduled) runCounters.rebootNeeded = 1;

@@ -48,7 +48,7 @@ void expectLogAndWininitWritable(const std::string& folder) {
     DeleteFileA(wininit.c_str());
     EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(held.c_str()));
     if (!platformInfo.isNT) {
-        EXPECT_EQ("[rename]\r\nNUL=" + held + "\r\n", readFile(wininit));
+        EXPECT_EQ("[rename]\r\nNUL=" + shortPath(held) + "\r\n", readFile(wininit));
     }
     DeleteFileA(wininit.c_str());
 }

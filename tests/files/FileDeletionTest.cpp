@@ -26,10 +26,11 @@ TEST_F(Deletion, AReadOnlyFileIsDeletedAtOnce) {
     EXPECT_TRUE(capture.lines().empty());
 }
 
+// On the 95 family by its short name: the start-up reader ignores long ones.
 TEST_F(Deletion, AFileInUseIsScheduledForTheNextStart) {
     LogCapture capture;
     TempFolder folder;
-    std::string path = folder.file("held.bin");
+    std::string path = folder.file("held by another program.bin");
     ASSERT_TRUE(writeFile(path, "x"));
     HeldFile holder(path, "none");
     ASSERT_TRUE(holder.held());
@@ -41,7 +42,9 @@ TEST_F(Deletion, AFileInUseIsScheduledForTheNextStart) {
     EXPECT_TRUE(capture.lines().empty());
     if (!platformInfo.isNT) {
         // Written exactly as the profile-string call writes a new entry.
-        EXPECT_EQ("[rename]\r\nNUL=" + path + "\r\n", readFile(wininitPath()));
+        ASSERT_NE("", shortPath(path));
+        EXPECT_NE(path, shortPath(path));
+        EXPECT_EQ("[rename]\r\nNUL=" + shortPath(path) + "\r\n", readFile(wininitPath()));
     }
 }
 
@@ -85,7 +88,8 @@ TEST_F(Deletion, EachScheduledFileIsAddedAndEveryOtherByteKeptOnThe95Family) {
     EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(second.c_str()));
     EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(first.c_str()))
         << "already scheduled";
-    EXPECT_EQ("[renamed]\r\nx=y\r\n  [Rename]\r\nNUL=" + second + "\r\nNUL=" + first +
+    EXPECT_EQ("[renamed]\r\nx=y\r\n  [Rename]\r\nNUL=" + shortPath(second) +
+                  "\r\nNUL=" + shortPath(first) +
                   "\r\nNUL=C:\\OTHER.TMP\r\nC:\\A.NEW=C:\\A.OLD\r\n[other]\r\nkeep=1\r\n",
               readFile(wininitPath()));
     EXPECT_TRUE(replacementLeftovers().empty());

@@ -21,7 +21,9 @@ using LabRepair = FileTest;
 // byte, and the restart must carry it out too.
 TEST_F(LabSchedule, FilesInUseAreScheduled) {
     CreateDirectoryA("C:\\lab\\pending", nullptr);
-    const std::string paths[] = {"C:\\lab\\pending\\held1.bin", "C:\\lab\\pending\\held2.bin"};
+    // A long name, which the 95 family's start-up reader knows only by its short one.
+    const std::string paths[] = {"C:\\lab\\pending\\held1.bin",
+                                 "C:\\lab\\pending\\held file 2.bin"};
     const std::string ini = windowsFile("WININIT.INI");
     const std::string otherSections = "[boot]\r\nshell=explorer.exe\r\n";
     const std::string otherEntries =
@@ -42,8 +44,8 @@ TEST_F(LabSchedule, FilesInUseAreScheduled) {
     }
     EXPECT_EQ(1u, runCounters.rebootNeeded);
     if (!platformInfo.isNT) {
-        EXPECT_EQ(otherSections + "[rename]\r\nNUL=" + paths[1] + "\r\nNUL=" + paths[0] + "\r\n" +
-                      otherEntries,
+        EXPECT_EQ(otherSections + "[rename]\r\nNUL=" + shortPath(paths[1]) +
+                      "\r\nNUL=" + shortPath(paths[0]) + "\r\n" + otherEntries,
                   readFile(ini));
     }
 }
@@ -62,11 +64,7 @@ TEST_F(LabSchedule, AReplacementIsScheduled) {
     EXPECT_TRUE(capture.lines().empty());
     if (!platformInfo.isNT) {
         // In short names, which the reader at start-up needs.
-        char shortTarget[MAX_PATH] = {};
-        char shortSource[MAX_PATH] = {};
-        GetShortPathNameA(target.c_str(), shortTarget, MAX_PATH);
-        GetShortPathNameA(source.c_str(), shortSource, MAX_PATH);
-        const std::string line = std::string(shortTarget) + "=" + shortSource + "\r\n";
+        const std::string line = shortPath(target) + "=" + shortPath(source) + "\r\n";
         EXPECT_NE(std::string::npos,
                   readFile(windowsFile("WININIT.INI")).find("[rename]\r\n" + line));
     }

@@ -5,13 +5,13 @@
 set -u
 pending="$LAB_PREFIX/drive_c/lab/pending"
 wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabSchedule.*' || exit 1
-for f in held1.bin held2.bin; do
+for f in held1.bin "held file 2.bin"; do
   [ -f "$pending/$f" ] || { echo "$f was gone before the restart"; exit 1; }
 done
 other=0
 [ -f "$pending/other.bin" ] && other=1
 wineboot -r; wineserver -w
-for f in held1.bin held2.bin other.bin; do
+for f in held1.bin "held file 2.bin" other.bin; do
   [ -e "$pending/$f" ] && { echo "$f survived the restart"; exit 1; }
 done
 if [ $other = 1 ]; then

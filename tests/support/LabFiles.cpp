@@ -104,3 +104,9 @@ FolderInTheWay::~FolderInTheWay() {
     if (made_) RemoveDirectoryA(path_.c_str());
     if (hadFile_) writeFile(path_, saved_);
 }
+
+std::string shortPath(const std::string& path) {
+    char shortForm[MAX_PATH] = {};
+    DWORD length = GetShortPathNameA(path.c_str(), shortForm, sizeof shortForm);
+    return length != 0 && length < sizeof shortForm ? shortForm : "";
+}

@@ -47,5 +47,7 @@ void removeTree(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// The path's short form, as the 95 family's WININIT.INI needs it; empty when it has none.
+std::string shortPath(const std::string& path);
 // The file's lines without their CR LF ends.
 std::vector<std::string> readLines(const std::string& path);
