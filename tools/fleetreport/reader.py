@@ -36,15 +36,41 @@ def summary_of(log):
     return row
 
 
-def read_small(path, encoding):
-    """(summary, details as (line, kind, text)) of a log of at most SMALL bytes."""
+def _unreadable(error):
+    run = parse.Run()
+    run.unreadable = "could not be read: %s" % (error.strerror or error)
+    return summary_of(run), ()
+
+
+def read_log(folder_fd, name, encoding):
+    """(size, modification time in ns, summary, details as (line, kind, text)) of
+    the log `name` in the open folder, the size and time of the version read;
+    summary and details are None for a log of more than SMALL bytes, which the
+    caller reads as a stream. None when the file has gone."""
+    # os.open rather than open(): a file object costs more system calls than
+    # reading a small log does, and there are 100,000 of them.
     try:
-        with open(path, "rb") as f:
-            data = f.read(SMALL + 1)
+        fd = os.open(name, os.O_RDONLY, dir_fd=folder_fd)
     except OSError as error:
-        run = parse.Run()
-        run.unreadable = "could not be read: %s" % (error.strerror or error)
-        return summary_of(run), ()
+        try:
+            stat = os.stat(name, dir_fd=folder_fd)
+        except OSError:
+            return None
+        return (stat.st_size, stat.st_mtime_ns) + _unreadable(error)
+    try:
+        stat = os.fstat(fd)
+        if stat.st_size > SMALL:
+            return stat.st_size, stat.st_mtime_ns, None, None
+        data = os.read(fd, SMALL + 1)
+        while len(data) < min(stat.st_size, SMALL + 1):
+            more = os.read(fd, SMALL + 1 - len(data))
+            if not more:
+                break
+            data += more
+    except OSError as error:
+        return (stat.st_size, stat.st_mtime_ns) + _unreadable(error)
+    finally:
+        os.close(fd)
     known = _cache.get(data)
     if known is None:
         details = []
@@ -53,26 +79,33 @@ def read_small(path, encoding):
         known = (summary_of(run), details)
         if len(_cache) < _CACHED_LOGS:
             _cache[data] = known
-    return known
+    return (stat.st_size, stat.st_mtime_ns) + known
+
+
+def _read_each(folder, names, encoding):
+    folder_fd = os.open(folder, os.O_RDONLY)
+    try:
+        for name in names:
+            yield read_log(folder_fd, name, encoding)
+    finally:
+        os.close(folder_fd)
 
 
 def _read_chunk(task):
-    folder, names, encoding = task
-    return [read_small(os.path.join(folder, name), encoding) for name in names]
+    return list(_read_each(*task))
 
 
 def default_workers():
     return max(1, min(4, os.cpu_count() or 1))
 
 
-def read_small_logs(folder, names, encoding, workers):
-    """(summary, details) of each small log of the folder (bytes), in the order of names."""
+def read_logs(folder, names, encoding, workers):
+    """read_log() of each log of the folder (bytes) named in names, in their order."""
     if workers > 1 and len(names) >= _POOL_FROM:
         chunks = ((folder, names[i:i + _CHUNK], encoding) for i in range(0, len(names), _CHUNK))
         # Started afresh rather than forked: a worker holds only what it reads.
         with multiprocessing.get_context("spawn").Pool(workers) as pool:
             for results in pool.imap(_read_chunk, chunks):
                 yield from results
-    else:
-        for name in names:
-            yield read_small(os.path.join(folder, name), encoding)
+    elif names:
+        yield from _read_each(folder, names, encoding)
