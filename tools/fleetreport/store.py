@@ -82,7 +82,13 @@ class Store:
     def __init__(self, path):
         self.path = path
         self.db = sqlite3.connect(path)
-        self.db.execute("PRAGMA synchronous=NORMAL")
+        # An ingest is one transaction in a rollback journal, synced in full at
+        # its end: a crash or power cut part-way leaves the store as it was
+        # before that ingest, and the next one reads the same logs again.
+        self.db.execute("PRAGMA synchronous=FULL")
+        # The first ingest of a large fleet writes tens of MB in that
+        # transaction: pages kept in memory are not written twice.
+        self.db.execute("PRAGMA cache_size=-32768")
         version = self._schema_version()
         if version not in (None, SCHEMA_VERSION):
             raise SystemExit("%s was made by another version of the fleet report (schema %s)"
