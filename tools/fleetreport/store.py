@@ -25,7 +25,9 @@ separate stores.
 """
 import datetime
 import os
+import shutil
 import sqlite3
+import tempfile
 import time
 
 from . import parse, reader
@@ -225,28 +227,26 @@ class Ingest:
             # What is left of `known` left the folder.
             gone = [(self.site_id, name) for name in known]
             self._machine_ids(names)
+            # Large logs are recorded after the small ones, as they come last
+            # from the reader's workers.
             large = []
-            for name, read in zip(names, reader.read_logs(folder, names, self.encoding,
-                                                          self.workers)):
-                if read is None:
-                    continue  # gone since the folder was listed
-                size, mtime_ns, summary, details = read
-                if self._seen_before(name, size, mtime_ns):
-                    continue
-                if summary is None:
-                    large.append((name, size, mtime_ns))
-                else:
-                    self._record(name, size, mtime_ns, summary, details)
-            for name, size, mtime_ns in large:
-                run_id = self.next_run_id
-
-                def sink(kind, number, text, run_id=run_id):
-                    self.details.append((run_id, number, kind, text))
-                    if len(self.details) >= _BATCH:
-                        self._flush_details()
-
-                log = parse.read_file(os.path.join(folder, name), self.encoding, sink)
-                self._record(name, size, mtime_ns, reader.summary_of(log), ())
+            spill = tempfile.mkdtemp(prefix="fleet-ingest-")
+            try:
+                for name, read in zip(names, reader.read_logs(folder, names, self.encoding,
+                                                              self.workers, spill)):
+                    # None: the log left the folder since it was listed.
+                    if read is None or self._seen_before(name, read[0], read[1]):
+                        continue
+                    if isinstance(read[3], str):
+                        large.append((name,) + read)
+                    else:
+                        self._record(name, *read)
+                for name, size, mtime_ns, summary, spilled in large:
+                    run_id = self._record(name, size, mtime_ns, summary, ())
+                    for batch in reader.spilled_details(spilled):
+                        self._add_details(run_id, batch)
+            finally:
+                shutil.rmtree(spill, ignore_errors=True)
             self._write_runs()
             self._flush_details()
             self._write_machines()
@@ -350,17 +350,21 @@ class Ingest:
                           self.ingested] + summary)
         self.files.append((self.site_id, name_bytes, size, mtime_ns, run_id))
         if details:
-            self.details.extend((run_id, number, kind, text) for number, kind, text in details)
-            if len(self.details) >= _BATCH:
-                self._flush_details()
+            self._add_details(run_id, details)
         if len(self.runs) >= 1000:
             self._write_runs()
         self.result.read += 1
+        return run_id
 
     def _write_runs(self):
         self.db.executemany("INSERT INTO runs (%s) VALUES (%s)" % (
             ", ".join(RUN_COLUMNS), ", ".join("?" * len(RUN_COLUMNS))), self.runs)
         self.runs.clear()
+
+    def _add_details(self, run_id, details):
+        self.details.extend((run_id, number, kind, text) for number, kind, text in details)
+        if len(self.details) >= _BATCH:
+            self._flush_details()
 
     def _flush_details(self):
         self.db.executemany("INSERT INTO details (run_id, line, kind, text) VALUES (?,?,?,?)",
