@@ -1,5 +1,6 @@
 """The results store: incremental ingest, one machine per name, sites, and each
 machine's history across runs, through the module and the command line."""
+import os
 import time
 
 import pytest
@@ -39,15 +40,22 @@ def test_a_second_ingest_reads_only_logs_that_are_new_or_changed(share, tmp_path
     assert (first.logs, first.read) == (40, 40)
     before = latest(store)
 
-    # Every log is opened by the reader (small ones) or the parser (large ones).
+    # Every log is opened by the reader (small ones, through os.open) or the
+    # parser (large ones).
     opened = []
+    os_open = os.open
 
     def counting_open(path, *args, **kwargs):
+        if os.fsdecode(path).lower().endswith(".log"):
+            opened.append(path)
+        return os_open(path, *args, **kwargs)
+
+    def counting_file_open(path, *args, **kwargs):
         opened.append(path)
         return open(path, *args, **kwargs)
 
-    for module in (parse, reader):
-        monkeypatch.setattr(module, "open", counting_open, raising=False)
+    monkeypatch.setattr(reader.os, "open", counting_open)
+    monkeypatch.setattr(parse, "open", counting_file_open, raising=False)
     again = store.ingest(str(share), "HQ")
     assert (again.logs, again.read, opened) == (40, 0, [])
     assert latest(store) == before

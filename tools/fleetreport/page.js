@@ -7,9 +7,10 @@
   var F = {};
   data.fields.forEach(function (name, i) { F[name] = i; });
   // Rows travel without their last fields where those have their usual values.
-  rows.forEach(function (row) {
-    for (var i = row.length; i < data.usual.length; i++) row.push(data.usual[i]);
-  });
+  var tails = data.usual.map(function (_, i) { return data.usual.slice(i); });
+  for (var r = 0; r < rows.length; r++) {
+    if (rows[r].length < data.usual.length) rows[r] = rows[r].concat(tails[rows[r].length]);
+  }
   var PAGE = 100;
 
   // The table's columns: heading, field, kind.
@@ -115,7 +116,7 @@
     }
     var site = data.sites[row[F.site]];
     item("Outcome", outcomes[row[F.outcome]][1]);
-    item("Why", row[F.reason]);
+    item("Why", data.reasons[row[F.reason]]);
     item("Log file", site[1] + "/" + (row[F.log_file] || row[F.machine] + ".LOG"));
     item("Runs read", countText(row[F.runs]));
     item("First seen infected", dateText(row[F.first_infected]));
@@ -134,7 +135,7 @@
       var ol = el("ol");
       for (var k = 0; k < list.length - 1; k++) {
         var li = el("li");
-        li.appendChild(el("span", (data.detailLabels[list[k][0]] || list[k][0]) + ", line " + list[k][1] + ": "));
+        li.appendChild(el("span", data.detailKinds[list[k][0]][1] + ", line " + list[k][1] + ": "));
         li.appendChild(el("code", list[k][2]));
         ol.appendChild(li);
       }

@@ -18,15 +18,16 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The row layout the script reads, with each field's usual value: a row ends
 # before its last fields that have their usual values (most machines are
-# clean), and the script puts them back.
-ROW_FIELDS = [("machine", None), ("site", 0), ("outcome", 0), ("run_date", -1),
+# clean), and the script puts them back. Fields that most rows leave at their
+# usual value come last; the reason is a place in the list of reasons.
+ROW_FIELDS = [("machine", None), ("outcome", 0), ("run_date", -1), ("reason", 0),
               ("restart_since", -1), ("files_deleted", -1), ("files_repaired", -1),
               ("files_undeletable", -1), ("files_pending_reboot", -1), ("unknown_lines", 0),
               ("found", 0), ("files_scanned", -1), ("processes_terminated", -1),
               ("registry_entries_fixed", -1), ("first_infected", -1), ("cleaned", -1),
-              ("reinfected", -1), ("reinfections", 0), ("files_not_scanned", 0), ("folders_not_scanned", 0),
-              ("runs", 1),
-              ("reason", ""), ("log_file", ""), ("details", -1)]
+              ("reinfected", -1), ("reinfections", 0), ("files_not_scanned", 0),
+              ("folders_not_scanned", 0), ("runs", 1), ("log_file", ""), ("details", -1),
+              ("site", 0)]
 _DATES = {"run_date", "restart_since", "first_infected", "cleaned", "reinfected"}
 _COUNTS = {"files_scanned", "files_deleted", "files_repaired", "processes_terminated",
            "registry_entries_fixed", "files_undeletable", "files_pending_reboot",
@@ -48,12 +49,16 @@ def gather(store):
     site_index = {name: i for i, (name, _, _, _) in enumerate(sites)}
     shown, left = store.latest_details(DETAILS_PER_MACHINE)
     details = []
+    # Kinds of details and reasons travel once; lines and rows hold their places.
+    kinds = {kind: i for i, kind in enumerate(DETAIL_LABELS)}
+    reasons = {"": 0}
 
     def details_of(m):
         lines = shown.get(m["id"])
         if not lines:
             return -1
-        details.append([list(line) for line in lines] + [left[m["id"]]])
+        details.append([[kinds.setdefault(kind, len(kinds)), number, text]
+                        for kind, number, text in lines] + [left[m["id"]]])
         return len(details) - 1
 
     # How each field of a row is made from the machine's latest run.
@@ -62,7 +67,7 @@ def gather(store):
         "site": lambda m: site_index[m["site"]],
         "outcome": lambda m: outcome_index[m["outcome"]],
         "found": lambda m: m["found"],
-        "reason": lambda m: m["reason"],
+        "reason": lambda m: reasons.setdefault(m["reason"], len(reasons)),
         "log_file": lambda m: "" if m["log_file"] == m["machine"] + ".LOG" else m["log_file"],
         "details": details_of,
     }
@@ -74,10 +79,11 @@ def gather(store):
     usual = [value for _, value in ROW_FIELDS]
 
     rows, totals, restart, reinfected = [], [0] * len(OUTCOMES), [], 0
+    at_outcome = [field for field, _ in ROW_FIELDS].index("outcome")
     for m in store.latest():
         row = [f(m) for f in makers]
         rows.append(row)
-        totals[row[2]] += 1
+        totals[row[at_outcome]] += 1
         if m["restart_since"]:
             restart.append((m["restart_since"], m["machine"]))
         reinfected += m["reinfected"] is not None
@@ -99,7 +105,8 @@ def gather(store):
         "sites": [[name, folder] for name, folder, _, _ in sites],
         "dates": dates,
         "details": details,
-        "detailLabels": DETAIL_LABELS,
+        "detailKinds": [[kind, DETAIL_LABELS.get(kind, kind)] for kind in kinds],
+        "reasons": list(reasons),
         "rows": rows,
     }
     return data, totals, [name for _, name in restart], reinfected

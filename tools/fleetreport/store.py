@@ -25,7 +25,9 @@ separate stores.
 """
 import datetime
 import os
+import shutil
 import sqlite3
+import tempfile
 import time
 
 from . import parse, reader
@@ -82,7 +84,13 @@ class Store:
     def __init__(self, path):
         self.path = path
         self.db = sqlite3.connect(path)
-        self.db.execute("PRAGMA synchronous=NORMAL")
+        # An ingest is one transaction in a rollback journal, synced in full at
+        # its end: a crash or power cut part-way leaves the store as it was
+        # before that ingest, and the next one reads the same logs again.
+        self.db.execute("PRAGMA synchronous=FULL")
+        # The first ingest of a large fleet writes tens of MB in that
+        # transaction: pages kept in memory are not written twice.
+        self.db.execute("PRAGMA cache_size=-32768")
         version = self._schema_version()
         if version not in (None, SCHEMA_VERSION):
             raise SystemExit("%s was made by another version of the fleet report (schema %s)"
@@ -197,73 +205,86 @@ class Ingest:
         self.encoding = encoding
         self.result = IngestResult(site)
         self.details = []
-        self.touched = set()
+        self.runs = []
+        self.files = []
         self.ingested = now()
+        self.log_folder = os.path.join(self.folder_path, "")
+        self.dates = {}  # run dates by modification second: many logs share one
 
     def run(self):
         db = self.db
         with db:
             self.site_id = self._site()
-            known = {name: (size, mtime, run_id) for name, size, mtime, run_id in db.execute(
-                "SELECT name, size, mtime_ns, run_id FROM files WHERE site_id = ?",
-                (self.site_id,))}
-            self.machine_ids = None  # read when a log is, to keep a quiet night quick
-            self.new_machines = []
+            known = {name: (size, mtime) for name, size, mtime in db.execute(
+                "SELECT name, size, mtime_ns FROM files WHERE site_id = ?", (self.site_id,))}
             self.next_run_id = (db.execute("SELECT max(id) FROM runs").fetchone()[0] or 0) + 1
+            self.first_new_machine = (db.execute("SELECT max(id) FROM machines").fetchone()[0]
+                                      or 0) + 1
             self.site_has_runs = db.execute("SELECT 1 FROM runs WHERE site_id = ? LIMIT 1",
                                             (self.site_id,)).fetchone() is not None
-            seen, files, small, large = set(), [], [], []
-            # Names as bytes: a share may hold names that are no valid text.
-            for entry in os.scandir(os.fsencode(self.folder_path)):
-                if not entry.name.endswith((b".LOG", b".log")) and not \
-                        entry.name[-4:].lower() == b".log":
+            folder = os.fsencode(self.folder_path)
+            names = self._new_or_changed(folder, known)
+            # What is left of `known` left the folder.
+            gone = [(self.site_id, name) for name in known]
+            self._machine_ids(names)
+            # Large logs are recorded after the small ones, as they come last
+            # from the reader's workers.
+            large = []
+            spill = tempfile.mkdtemp(prefix="fleet-ingest-")
+            try:
+                for name, read in zip(names, reader.read_logs(folder, names, self.encoding,
+                                                              self.workers, spill)):
+                    # None: the log left the folder since it was listed.
+                    if read is None or self._seen_before(name, read[0], read[1]):
+                        continue
+                    if isinstance(read[3], str):
+                        large.append((name,) + read)
+                    else:
+                        self._record(name, *read)
+                for name, size, mtime_ns, summary, spilled in large:
+                    run_id = self._record(name, size, mtime_ns, summary, ())
+                    for batch in reader.spilled_details(spilled):
+                        self._add_details(run_id, batch)
+            finally:
+                shutil.rmtree(spill, ignore_errors=True)
+            self._write_runs()
+            self._flush_details()
+            self._write_machines()
+            db.executemany("INSERT OR REPLACE INTO files VALUES (?,?,?,?,?)", self.files)
+            db.executemany("DELETE FROM files WHERE site_id = ? AND name = ?", gone)
+            self.result.gone = len(gone)
+            db.execute("UPDATE sites SET last_ingest = ?, other_files = ? WHERE id = ?",
+                       (self.ingested, self.result.other_files, self.site_id))
+        return self.result
+
+    def _new_or_changed(self, folder, known):
+        """The names (bytes: a share may hold names that are no valid text) of the
+        folder's logs that are new or changed; the names found are taken out of
+        known. Only the logs known from the last ingest are looked at here: a new
+        one is looked at when it is read."""
+        names = []
+        folder_fd = os.open(folder, os.O_RDONLY)
+        try:
+            for entry in os.scandir(folder):
+                name = entry.name
+                if name[-4:].lower() != b".log":
                     self.result.other_files += entry.is_file()
                     continue
                 if not entry.is_file():
                     continue
                 self.result.logs += 1
-                seen.add(entry.name)
-                try:
-                    stat = entry.stat()
-                except OSError:
-                    continue
-                before = known.get(entry.name)
-                if before and before[:2] == (stat.st_size, stat.st_mtime_ns):
-                    continue
-                version = (entry.name, stat.st_size, stat.st_mtime_ns)
-                run_id = self._existing_run(version)
-                if run_id is not None:
-                    files.append((self.site_id, entry.name, stat.st_size, stat.st_mtime_ns,
-                                  run_id))
-                else:
-                    (small if stat.st_size <= reader.SMALL else large).append(version)
-            runs = []
-            folder = os.fsencode(self.folder_path)
-            read = reader.read_small_logs(folder, [v[0] for v in small], self.encoding,
-                                          self.workers)
-            for version, (summary, details) in zip(small, read):
-                self._record(version, summary, details, runs, files)
-            for version in large:
-                run_id = self.next_run_id
-
-                def sink(kind, number, text, run_id=run_id):
-                    self.details.append((run_id, number, kind, text))
-                    if len(self.details) >= _BATCH:
-                        self._flush_details()
-
-                log = parse.read_file(os.path.join(folder, version[0]), self.encoding, sink)
-                self._record(version, reader.summary_of(log), (), runs, files)
-            self._write_runs(runs)
-            self._flush_details()
-            db.executemany("INSERT INTO machines (id, name) VALUES (?, ?)", self.new_machines)
-            db.executemany("INSERT OR REPLACE INTO files VALUES (?,?,?,?,?)", files)
-            gone = [(self.site_id, name) for name in known if name not in seen]
-            db.executemany("DELETE FROM files WHERE site_id = ? AND name = ?", gone)
-            self.result.gone = len(gone)
-            db.execute("UPDATE sites SET last_ingest = ?, other_files = ? WHERE id = ?",
-                       (self.ingested, self.result.other_files, self.site_id))
-            update_history(db, self.touched)
-        return self.result
+                before = known.pop(name, None)
+                if before is not None:
+                    try:
+                        stat = os.stat(name, dir_fd=folder_fd)
+                    except OSError:
+                        continue
+                    if before == (stat.st_size, stat.st_mtime_ns):
+                        continue
+                names.append(name)
+        finally:
+            os.close(folder_fd)
+        return names
 
     def _site(self):
         folder = self.folder_path
@@ -274,59 +295,91 @@ class Ingest:
         return self.db.execute("INSERT INTO sites (name, folder) VALUES (?, ?)",
                                (self.site_name, folder)).lastrowid
 
-    def _existing_run(self, version):
-        # A version read before (the file left the folder and came back).
+    def _seen_before(self, name, size, mtime_ns):
+        """Whether this version was read before (the file left the folder and
+        came back); the folder's file then names that run again."""
         if not self.site_has_runs:
-            return None
-        name, size, mtime_ns = version
+            return False
         row = self.db.execute(
             "SELECT id FROM runs WHERE site_id = ? AND file_key = ? AND size = ? AND mtime_ns = ?",
             (self.site_id, name, size, mtime_ns)).fetchone()
-        return row[0] if row else None
+        if row is None:
+            return False
+        self.files.append((self.site_id, name, size, mtime_ns, row[0]))
+        return True
 
-    def _machine(self, file_name):
-        if self.machine_ids is None:
-            self.machine_ids = dict(self.db.execute("SELECT name, id FROM machines"))
-            self.next_machine_id = max(self.machine_ids.values(), default=0) + 1
-        key = machine_key(file_name[:-4])
-        machine_id = self.machine_ids.get(key)
-        if machine_id is None:
-            machine_id = self.next_machine_id
-            self.next_machine_id += 1
-            self.machine_ids[key] = machine_id
-            self.new_machines.append((machine_id, key))
-        return machine_id
+    def _machine_ids(self, names):
+        """Finds the machines of the logs to read among those of the store."""
+        self.machine_ids = {}
+        self.new_machines = {}  # machine id -> name, and its runs read now
+        self.next_machine_id = self.first_new_machine
+        self.touched = set()  # machines known before with a run read now
+        if self.first_new_machine == 1:
+            return
+        keys = list({machine_key(decoded_name(name, self.encoding)[:-4]) for name in names})
+        for i in range(0, len(keys), 500):
+            chunk = keys[i:i + 500]
+            self.machine_ids.update(self.db.execute(
+                "SELECT name, id FROM machines WHERE name IN (%s)" % ",".join("?" * len(chunk)),
+                chunk))
 
-    def _record(self, version, summary, details, runs, files):
+    def _record(self, name_bytes, size, mtime_ns, summary, details):
         """A new run from a log version read; its details unless already written."""
-        name_bytes, size, mtime_ns = version
         run_id = self.next_run_id
         self.next_run_id += 1
         name = decoded_name(name_bytes, self.encoding)
         file_name = parse.printable(name)
-        machine_id = self._machine(name)
-        self.touched.add(machine_id)
-        runs.append([run_id, machine_id, self.site_id, name_bytes, file_name,
-                     os.path.join(self.folder_path, file_name), size, mtime_ns,
-                     run_date(mtime_ns), self.ingested] + summary)
-        files.append((self.site_id, name_bytes, size, mtime_ns, run_id))
+        key = machine_key(name[:-4])
+        machine_id = self.machine_ids.get(key)
+        if machine_id is None:
+            machine_id = self.machine_ids[key] = self.next_machine_id
+            self.next_machine_id += 1
+            self.new_machines[machine_id] = (key, [])
+        second = mtime_ns / 1e9 // 1  # the second run_date() formats
+        date = self.dates.get(second)
+        if date is None:
+            date = self.dates[second] = run_date(mtime_ns)
+        new = self.new_machines.get(machine_id)
+        if new is None:
+            self.touched.add(machine_id)
+        else:
+            # The history of a new machine needs only the runs read now.
+            new[1].append((mtime_ns, run_id, date, summary[0], summary[4], summary[5]))
+        self.runs.append([run_id, machine_id, self.site_id, name_bytes, file_name,
+                          self.log_folder + file_name, size, mtime_ns, date,
+                          self.ingested] + summary)
+        self.files.append((self.site_id, name_bytes, size, mtime_ns, run_id))
         if details:
-            self.details.extend((run_id, number, kind, text) for number, kind, text in details)
-            if len(self.details) >= _BATCH:
-                self._flush_details()
-        if len(runs) >= 1000:
-            self._write_runs(runs)
+            self._add_details(run_id, details)
+        if len(self.runs) >= 1000:
+            self._write_runs()
         self.result.read += 1
+        return run_id
 
-    def _write_runs(self, runs):
+    def _write_runs(self):
         self.db.executemany("INSERT INTO runs (%s) VALUES (%s)" % (
-            ", ".join(RUN_COLUMNS), ", ".join("?" * len(RUN_COLUMNS))), runs)
-        runs.clear()
+            ", ".join(RUN_COLUMNS), ", ".join("?" * len(RUN_COLUMNS))), self.runs)
+        self.runs.clear()
+
+    def _add_details(self, run_id, details):
+        self.details.extend((run_id, number, kind, text) for number, kind, text in details)
+        if len(self.details) >= _BATCH:
+            self._flush_details()
 
     def _flush_details(self):
         self.db.executemany("INSERT INTO details (run_id, line, kind, text) VALUES (?,?,?,?)",
                             self.details)
         self.details.clear()
+
+    def _write_machines(self):
+        rows = []
+        for machine_id, (key, runs) in self.new_machines.items():
+            runs.sort()
+            rows.append((machine_id, key) + history([run[1:] for run in runs]))
+        self.db.executemany("INSERT INTO machines (id, name, last_run_id, runs, first_infected,"
+                            " cleaned, reinfected, reinfections, restart_since)"
+                            " VALUES (?,?,?,?,?,?,?,?,?)", rows)
+        update_history(self.db, self.touched)
 
 
 def decoded_name(name_bytes, encoding):
