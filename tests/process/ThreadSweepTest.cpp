@@ -30,6 +30,24 @@ void startThreadFixture(ChildProcess& child, const char* mode, const TempFolder&
                              &fixture->threadId));
 }
 
+// A thread sweep whose one signature window is exactly as long as the
+// fixture's pattern, placed so that only its routine itself leads to it.
+class RoutineWindowProfile {
+public:
+    explicit RoutineWindowProfile(const ThreadFixture& fixture)
+        : entry_(drevokProfile.processSignature.groups[0].entries[0]), group_{0, &entry_} {
+        profile_->sweepThreads = 1;
+        entry_.address = fixture.pattern + 40 - fixture.routine;
+        entry_.windowLength = entry_.patternLength;
+        profile_->processSignature = {1, 1, &group_};
+    }
+
+private:
+    ScopedProfile profile_;
+    ProcessSignatureEntry entry_;
+    ProcessSignatureGroup group_;
+};
+
 std::string threadLine(uint32_t threadId, const char* outcome) {
     char line[160];
     std::snprintf(
@@ -75,14 +93,7 @@ TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
     ThreadFixture fixture;
     ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture));
 
-    ScopedProfile profile;
-    profile->sweepThreads = 1;
-    ProcessSignatureEntry entry = drevokProfile.processSignature.groups[0].entries[0];
-    // A window exactly as long as the pattern: only the routine itself leads to it.
-    entry.address = fixture.pattern + 40 - fixture.routine;
-    entry.windowLength = entry.patternLength;
-    const ProcessSignatureGroup group = {0, &entry};
-    profile->processSignature = {1, 1, &group};
+    RoutineWindowProfile profile(fixture);
     RunCounters before = runCounters;
     LogCapture capture;
     EXPECT_TRUE(sweepViralProcesses());
@@ -119,13 +130,7 @@ TEST(ThreadSweep, LeavesTheThreadsOfACriticalProcessAlone) {
     ThreadFixture fixture;
     ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture, copy.c_str()));
 
-    ScopedProfile profile;
-    profile->sweepThreads = 1;
-    ProcessSignatureEntry entry = drevokProfile.processSignature.groups[0].entries[0];
-    entry.address = fixture.pattern + 40 - fixture.routine;
-    entry.windowLength = entry.patternLength;
-    const ProcessSignatureGroup group = {0, &entry};
-    profile->processSignature = {1, 1, &group};
+    RoutineWindowProfile profile(fixture);
     RunCounters before = runCounters;
     LogCapture capture;
     EXPECT_TRUE(sweepViralProcesses());
@@ -183,13 +188,7 @@ TEST(ThreadSweep, FallsBackToSuspendingTheThreadAndLogsTheOutcome) {
         ChildProcess child;
         ThreadFixture fixture;
         ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture));
-        ScopedProfile profile;
-        profile->sweepThreads = 1;
-        ProcessSignatureEntry entry = drevokProfile.processSignature.groups[0].entries[0];
-        entry.address = fixture.pattern + 40 - fixture.routine;
-        entry.windowLength = entry.patternLength;
-        const ProcessSignatureGroup group = {0, &entry};
-        profile->processSignature = {1, 1, &group};
+        RoutineWindowProfile profile(fixture);
         RunCounters before = runCounters;
         LogCapture capture;
         {
