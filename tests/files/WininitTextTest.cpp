@@ -8,13 +8,15 @@ namespace {
 
 const char kPath[] = "C:\\LAB\\HELD.BIN";
 
+// A WININIT.INI text before an edit, what the edit answers, and the text after it.
+struct Case {
+    const char* note;
+    std::string text;
+    RenameEdit edit;
+    std::string edited;
+};
+
 TEST(WininitText, AddsTheEntryToTheRenameSectionAndKeepsEveryOtherByte) {
-    struct Case {
-        const char* note;
-        std::string text;
-        RenameEdit edit;
-        std::string edited;
-    };
     const Case cases[] = {
         {"no file yet", "", RenameEdit::Added, "[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n"},
         {"other sections and another program's entries",
@@ -68,12 +70,6 @@ TEST(WininitText, RefusesPathsThatCannotBeWrittenAsAnEntry) {
 TEST(WininitText, SchedulesAReplacementAsTargetEqualsSource) {
     const char kTarget[] = "C:\\WINDOWS\\SYSTEM\\MSGSRV32.EXE";
     const char kSource[] = "C:\\WINDOWS\\SYSTEM\\RMX1A.TMP";
-    struct Case {
-        const char* note;
-        std::string text;
-        RenameEdit edit;
-        std::string edited;
-    };
     const Case cases[] = {
         {"no file yet", "", RenameEdit::Added,
          "[rename]\r\nC:\\WINDOWS\\SYSTEM\\MSGSRV32.EXE=C:\\WINDOWS\\SYSTEM\\RMX1A.TMP\r\n"},
