@@ -1,12 +1,12 @@
 #include "app/PasswordConfirmation.h"
 
 #include "app/PasswordDialog.h"
-#include "run/StatusLine.h"
+#include "run/RunState.h"
 
 namespace {
 
-bool confirmPassword(const SecretText& stored, const char* prompt, HWND owner) {
-    setStatus("validating share passwords");
+bool confirmPassword(RunState& run, const SecretText& stored, const char* prompt, HWND owner) {
+    run.setStatus("validating share passwords");
     // One dialog for all attempts, so a failed attempt's text is shown again.
     PasswordDialog dialog(owner);
     for (;;) {
@@ -19,13 +19,14 @@ bool confirmPassword(const SecretText& stored, const char* prompt, HWND owner) {
 
 }  // namespace
 
-bool confirmSharePasswords(const SharePasswords& passwords, bool silent, HWND owner) {
+bool confirmSharePasswords(RunState& run, const SharePasswords& passwords, bool silent,
+                           HWND owner) {
     if (silent) return true;
     if (!passwords.readWrite.empty() && !passwords.readWriteGiven &&
-        !confirmPassword(passwords.readWrite, "&Reenter Read/Write Password:", owner))
+        !confirmPassword(run, passwords.readWrite, "&Reenter Read/Write Password:", owner))
         return false;
     if (!passwords.readOnly.empty() && !passwords.readOnlyGiven &&
-        !confirmPassword(passwords.readOnly, "&Reenter Read-Only Password:", owner))
+        !confirmPassword(run, passwords.readOnly, "&Reenter Read-Only Password:", owner))
         return false;
     return true;
 }

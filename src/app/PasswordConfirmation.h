@@ -3,6 +3,8 @@
 
 #include "platform/SecretText.h"
 
+class RunState;
+
 // The run's share passwords (not copied) and whether each came from the command line.
 struct SharePasswords {
     const SecretText& readWrite;
@@ -16,4 +18,4 @@ struct SharePasswords {
 // shown in a box owned by `owner` and the same prompt comes back. False when a
 // prompt ended other than with OK: the run must then end early. Silent runs
 // never ask.
-bool confirmSharePasswords(const SharePasswords& passwords, bool silent, HWND owner);
+bool confirmSharePasswords(RunState& run, const SharePasswords& passwords, bool silent, HWND owner);

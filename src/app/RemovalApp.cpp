@@ -6,7 +6,6 @@
 #include "app/RemovalRequest.h"
 #include "app/RemovalRun.h"
 #include "app/ResultCode.h"
-#include "run/RunState.h"
 
 bool RemovalApp::InitInstance() {
     RemovalRequest request = readRequest();
@@ -39,7 +38,8 @@ bool RemovalApp::InitInstance() {
         setMainWindow(nullptr);
         ending = dialog.runEnding();
     }
-    if (request.resultCodeRequested) exitCode_ = static_cast<int>(resultCode(ending, runCounters));
+    if (request.resultCodeRequested)
+        exitCode_ = static_cast<int>(resultCode(ending, ending.counters));
     return false;
 }
 

@@ -8,7 +8,6 @@
 #include "app/res/resource.h"
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 #include "ui/AppMessageBox.h"
 #include "ui/Application.h"
@@ -123,8 +122,7 @@ void RemovalDialog::OnCancel() {
                     "It is important to scan all the files. Are you sure you want to cancel the "
                     "scanning procedure?",
                     versionCaption().c_str(), MB_ICONQUESTION | MB_YESNO) == IDYES) {
-        logMessage("The scanning procedure was cancelled.");
-        runCounters.scanCancelled = 1;
+        if (run()) run()->cancelScan();
     }
     InterlockedDecrement(&cancelPromptGuard_);
 }

@@ -15,34 +15,36 @@
 #include "process/ViralSweep.h"
 #include "profile/ActiveProfile.h"
 #include "registry/TableRunners.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 #include "services/ServiceRemoval.h"
 
 namespace {
 
-// The host shows the run's progress for as long as the run lasts.
-class StatusSinkScope {
+// The host knows the run while it lasts, for a Cancel it confirms.
+class HostedRun {
 public:
-    explicit StatusSinkScope(StatusSink& sink) { setStatusSink(&sink); }
-    ~StatusSinkScope() { setStatusSink(nullptr); }
-    StatusSinkScope(const StatusSinkScope&) = delete;
-    StatusSinkScope& operator=(const StatusSinkScope&) = delete;
+    HostedRun(RunHost& host, RunState& run) : host_(host) { host_.attach(&run); }
+    ~HostedRun() { host_.attach(nullptr); }
+    HostedRun(const HostedRun&) = delete;
+    HostedRun& operator=(const HostedRun&) = delete;
+
+private:
+    RunHost& host_;
 };
 
 // The rights check where the profile asks for it (NT only); false when the run
 // must stop, with the two rights lines reported.
-bool verifyPrivileges(const ThreatProfile& threat) {
+bool verifyPrivileges(RunState& run, const ThreatProfile& threat) {
     if (threat.verifyAdminRights != 1) {
         if (platformInfo.isNT) enableDebugPrivilege();
         return true;
     }
     DWORD isAdmin = 0;
     checkAdministrator(&isAdmin);
-    setStatus("verifying privileges...");
+    run.setStatus("verifying privileges...");
     if (!platformInfo.isNT || (enableDebugPrivilege() && isAdmin)) return true;
-    reportMessage("You do not have Administrator rights to run the tool.");
-    reportMessage("Please contact your Network Administrator for more information.");
+    run.log.report("You do not have Administrator rights to run the tool.");
+    run.log.report("Please contact your Network Administrator for more information.");
     return false;
 }
 
@@ -51,31 +53,31 @@ void forgetSharePasswords(RemovalRequest& request) {
     request.roPassword.clear();
 }
 
-void remediate(const RemovalRequest& request, RunHost& host) {
-    removeViralServices(1);
-    sweepViralProcesses();
-    removeViralServices(2);
+void remediate(RunState& run, const RemovalRequest& request, RunHost& host) {
+    removeViralServices(run, 1);
+    sweepViralProcesses(run);
+    removeViralServices(run, 2);
     if (request.fixRegistry) {
-        runDnsValueFixes();
-        runProxyValueFixes();
-        runSearchValueFixes();
-        runRegistryDataFixes();
+        runDnsValueFixes(run);
+        runProxyValueFixes(run);
+        runSearchValueFixes(run);
+        runRegistryDataFixes(run);
     }
     if (!request.noFileScan) {
-        scanDrives(WalkSettings{request.excludeGiven, request.excludePath.c_str(),
-                                request.scanMappedDrives, &host});
-        removeDroppedFiles();
+        scanDrives(run, WalkSettings{request.excludeGiven, request.excludePath.c_str(),
+                                     request.scanMappedDrives, &host});
+        removeDroppedFiles(run);
     }
 }
 
 // The outcome and count lines; answers the final box's icon.
-UINT reportFindings(RemovalRequest& request, bool restoreWarningAccepted) {
+UINT reportFindings(RunState& run, RemovalRequest& request, bool restoreWarningAccepted) {
     const ThreatProfile& threat = profile();
-    setStatus("Procedure completed.");
-    if (traceSum(runCounters) != 0) runCounters.threatFound = 1;
+    run.setStatus("Procedure completed.");
+    if (traceSum(run.counters) != 0) run.counters.threatFound = 1;
     OutcomeFacts facts = {};
     facts.threatName = threat.threatName;
-    facts.counters = runCounters;
+    facts.counters = run.counters;
     facts.restoreWarningAccepted = restoreWarningAccepted;
     facts.isNT = platformInfo.isNT != 0;
     facts.isNT4 = platformInfo.isNT4 != 0;
@@ -83,46 +85,46 @@ UINT reportFindings(RemovalRequest& request, bool restoreWarningAccepted) {
     facts.handleServices = threat.handleServices != 0;
     facts.fixGuestAccount = threat.fixGuestAccount != 0;
     facts.sharesSecuring = request.fixShares || request.deleteAdminShares;
-    if (runCounters.threatFound)
+    if (run.counters.threatFound)
         hardenNetwork({request.fixShares, request.deleteAdminShares, request.rwPassword.c_str(),
                        request.roPassword.c_str()},
                       facts);
     // The network step was their last use; the report boxes may stay up long.
     forgetSharePasswords(request);
-    return reportOutcome(facts);
+    return reportOutcome(run, facts);
 }
 
 // The final box and the closing messages.
-void finishReport(const RemovalRequest& request, RunHost& host, UINT finalIcon) {
+void finishReport(RunState& run, const RemovalRequest& request, RunHost& host, UINT finalIcon) {
     const ThreatProfile& threat = profile();
     if (request.silent)
-        logMessage("The tool was executed in silent mode.\r\n");
+        run.log.message("The tool was executed in silent mode.\r\n");
     else
-        host.showReport(reportText().c_str(),
-                        MB_OK | (runCounters.scanCancelled ? MB_ICONWARNING : finalIcon));
+        host.showReport(run.log.reportText().c_str(),
+                        MB_OK | (run.counters.scanCancelled ? MB_ICONWARNING : finalIcon));
 
     if (restoreCheckApplies(request.silent) && systemRestoreState() == RestoreState::Disabled)
         host.ask(kRestoreReminder, MB_ICONINFORMATION | MB_OK);
 
-    if (request.noFileScan) logMessage("No files were scanned by the tool.");
+    if (request.noFileScan) run.log.message("No files were scanned by the tool.");
 
     bool vulnerabilityConfigured = threat.vulnerableFile && threat.vulnerableBelow != 0;
     bool vulnerable = false;
     if (vulnerabilityConfigured && threat.closingNote) {
         if (request.noVulnCheck)
-            logMessage("The vulnerability assessment has been skipped.");
+            run.log.message("The vulnerability assessment has been skipped.");
         else
             vulnerable = checkVulnerability();
     }
-    if (threat.closingNote && traceSum(runCounters) != 0 &&
+    if (threat.closingNote && traceSum(run.counters) != 0 &&
         ((!request.silent && !vulnerabilityConfigured) || (vulnerabilityConfigured && vulnerable)))
         showClosingNote(host);
 }
 
 // True when Windows accepted the restart request.
-bool offerReboot(const RemovalRequest& request, RunHost& host) {
-    if (!runCounters.rebootNeeded) return false;
-    setStatus("confirming system reboot");
+bool offerReboot(RunState& run, const RemovalRequest& request, RunHost& host) {
+    if (!run.counters.rebootNeeded) return false;
+    run.setStatus("confirming system reboot");
     bool rebootNow;
     if (request.silent)
         rebootNow = !request.noSilentReboot;
@@ -132,18 +134,20 @@ bool offerReboot(const RemovalRequest& request, RunHost& host) {
                         "must reboot. Press OK to reboot now.\n",
                         MB_ICONWARNING | MB_OKCANCEL) == IDOK;
     if (!rebootNow) {
-        logMessage("The system was not rebooted.");
-        logMessage("To clean up all remnants of the threat from your system you must reboot.");
+        run.log.message("The system was not rebooted.");
+        run.log.message("To clean up all remnants of the threat from your system you must reboot.");
         return false;
     }
-    setStatus("initiating shutdown");
-    logMessage("The tool initiated a system reboot.");
-    flushLog();
+    run.setStatus("initiating shutdown");
+    run.log.message("The tool initiated a system reboot.");
+    run.log.flush();
     if (platformInfo.isNT) enableShutdownPrivilege();
     return exitWindowsRoutine(EWX_REBOOT, 0x13) != 0;
 }
 
 }  // namespace
+
+void (*runStarted)(RunState& run) = nullptr;
 
 bool showClosingNote(RunHost& host) {
     if (!profile().noteDocument) {
@@ -158,16 +162,17 @@ bool showClosingNote(RunHost& host) {
 
 RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
     RunEnding ending;
-    StatusSinkScope status(host);
-    RunBuffers buffers;
+    RunState run(&host);
+    HostedRun hosted(host, run);
+    if (runStarted) runStarted(run);
 
-    setStatus("creating log file");
-    openLog(profile().logFileName);
+    run.setStatus("creating log file");
+    run.log.open(profile().logFileName);
 
-    setStatus("identifying platforms");
+    run.setStatus("identifying platforms");
     identifyPlatform();
 
-    setStatus("checking system restore");
+    run.setStatus("checking system restore");
     bool restoreWarningAccepted = false;
     bool cancelled = false;
     if (restoreCheckApplies(request.silent) && systemRestoreState() == RestoreState::Enabled) {
@@ -178,27 +183,29 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
     }
 
     if (!cancelled) {
-        setStatus("verifying privileges");
+        run.setStatus("verifying privileges");
         UINT finalIcon = MB_ICONWARNING;
-        if (verifyPrivileges(profile())) {
-            if (!confirmSharePasswords({request.rwPassword, request.rwPasswordGiven,
+        if (verifyPrivileges(run, profile())) {
+            if (!confirmSharePasswords(run,
+                                       {request.rwPassword, request.rwPasswordGiven,
                                         request.roPassword, request.roPasswordGiven},
                                        request.silent, host.owner())) {
-                closeLog();
+                run.log.close();
                 ending.passwordsDeclined = true;
                 return ending;
             }
-            remediate(request, host);
-            finalIcon = reportFindings(request, restoreWarningAccepted);
+            remediate(run, request, host);
+            finalIcon = reportFindings(run, request, restoreWarningAccepted);
         } else {
             ending.rightsMissing = true;
         }
-        finishReport(request, host, finalIcon);
+        finishReport(run, request, host, finalIcon);
         ending.reported = true;
     }
     // Also on the paths that never reach the network step.
     forgetSharePasswords(request);
-    ending.rebootStarted = offerReboot(request, host);
-    closeLog();
+    ending.rebootStarted = offerReboot(run, request, host);
+    run.log.close();
+    ending.counters = run.counters;
     return ending;
 }

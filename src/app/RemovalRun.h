@@ -8,5 +8,9 @@
 // run has no more use for them.
 RunEnding runRemoval(RemovalRequest& request, RunHost& host);
 
+// Called with each run's fresh state before its first step: test programs
+// preset a run's tallies through it. Null in the tool.
+extern void (*runStarted)(RunState& run);
+
 // Shows the profile's closing note; true when its document was opened (Yes).
 bool showClosingNote(RunHost& host);

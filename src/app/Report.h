@@ -24,4 +24,4 @@ struct OutcomeFacts {
 
 // Reports the outcome text and, when the threat was found, the counts.
 // Answers the icon of the final box: MB_ICONERROR when found, else MB_ICONINFORMATION.
-UINT reportOutcome(const OutcomeFacts& facts);
+UINT reportOutcome(RunState& run, const OutcomeFacts& facts);

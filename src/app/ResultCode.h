@@ -11,6 +11,7 @@ struct RunEnding {
     // A share password prompt was not confirmed: the run ended before it
     // changed anything, and Start may be used again.
     bool passwordsDeclined = false;
+    RunCounters counters = {};  // the run's tallies as it ended
 };
 
 // The exit codes of /RESULTCODE, the ones deployment systems already act on.

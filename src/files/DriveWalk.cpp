@@ -12,7 +12,6 @@
 #include "files/FileSignatures.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 #include "run/WalkPacer.h"
 
@@ -37,10 +36,17 @@ const DeletionLines kSignatureLines = {
     "The tool could not delete the viral file \"%s\".",
 };
 
-// The engine of the current walk, or null.
-EngineAdapter* walkEngine;
-// The pacer of the current walk.
-WalkPacer* walkPacer;
+// One walk: its run, what the request decided, the engine (null without one,
+// or after it failed) and the pacer that keeps the host informed.
+struct Walk {
+    Walk(RunState& run, const WalkSettings& settings, EngineAdapter* engine)
+        : run(run), settings(settings), engine(engine), pacer(run, settings.host) {}
+
+    RunState& run;
+    const WalkSettings& settings;
+    EngineAdapter* engine;
+    WalkPacer pacer;
+};
 
 bool isDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -73,31 +79,34 @@ private:
 
 // After its first fault the engine is dropped for the rest of the walk (it may
 // have left its own state broken), which is logged once. True when it faulted.
-bool engineFaulted() {
-    if (!walkEngine->faulted()) return false;
-    logMessage("The scanning engine failed and was switched off for the rest of the scan.");
-    walkEngine = nullptr;
+bool engineFaulted(Walk& walk) {
+    if (!walk.engine->faulted()) return false;
+    walk.run.log.message(
+        "The scanning engine failed and was switched off for the rest of the scan.");
+    walk.engine = nullptr;
     return true;
 }
 
 // The engine's verdict; true when the file is gone or scheduled to go. A fault
 // while the file is checked leaves it to the signature stages; a fault while it
 // is repaired leaves it unrepaired.
-bool engineStage(const char* path) {
+bool engineStage(Walk& walk, const char* path) {
+    RunState& run = walk.run;
     char threatName[kThreatNameRoom] = {};
-    if (!walkEngine) return false;
-    bool infected = walkEngine->checkFile(path, threatName);
-    if (engineFaulted() || !infected) return false;
-    walkPacer->slowStepAhead(path);
-    bool repaired = walkEngine->repairFile(path);
-    engineFaulted();
+    if (!walk.engine) return false;
+    bool infected = walk.engine->checkFile(path, threatName);
+    if (engineFaulted(walk) || !infected) return false;
+    walk.pacer.slowStepAhead(path);
+    bool repaired = walk.engine->repairFile(path);
+    engineFaulted(walk);
     if (repaired) {
-        logMessage("The file \"%s\" is infected with %s. The file is repaired.", path, threatName);
-        ++runCounters.filesRepaired;
+        run.log.message("The file \"%s\" is infected with %s. The file is repaired.", path,
+                        threatName);
+        ++run.counters.filesRepaired;
         return false;
     }
-    DeletionOutcome outcome = deleteWithRebootFallback(path);
-    recordDeletion(outcome, kEngineLines, path, threatName);
+    DeletionOutcome outcome = deleteWithRebootFallback(run, path);
+    recordDeletion(run, outcome, kEngineLines, path, threatName);
     return outcome != DeletionOutcome::Failed;
 }
 
@@ -105,37 +114,38 @@ uint64_t listedSize(const WIN32_FIND_DATAA& entry) {
     return (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
 }
 
-void examineFile(const char* path, const WIN32_FIND_DATAA& entry) {
-    ++runCounters.filesScanned;
+void examineFile(Walk& walk, const char* path, const WIN32_FIND_DATAA& entry) {
+    RunState& run = walk.run;
+    ++run.counters.filesScanned;
     // The listing's size alone settles a file too small for every signature that
     // no repair record can apply to: it is examined without being opened. A path
     // too long to scan still reaches the signature stage, which reports it. With
     // an engine every file is opened, and the engine's repair may change its size.
     uint64_t size = listedSize(entry);
-    bool sizeSettles = !walkEngine;
+    bool sizeSettles = !walk.engine;
     bool repairable = !sizeSettles || repairMayApply(path, size);
     bool signatureStage =
         !sizeSettles || signaturesMayMatch(size) || std::strlen(path) > kMaxScannablePath;
     if (!repairable && !signatureStage) return;
 
     AttributeGuard attributes(path, entry.dwFileAttributes);
-    if (walkEngine) attributes.clear();
-    if (engineStage(path)) return;
+    if (walk.engine) attributes.clear();
+    if (engineStage(walk, path)) return;
     if (repairable) {
         attributes.clear();
-        if (repairBySignature(path) != RepairOutcome::NotApplicable) {
+        if (repairBySignature(run, path) != RepairOutcome::NotApplicable) {
             attributes.putBack();
             return;
         }
     }
-    if (!signatureStage || !matchFileSignatures(path)) {
+    if (!signatureStage || !matchFileSignatures(run, path)) {
         attributes.putBack();
         return;
     }
     attributes.clearedByDeletion();
-    walkPacer->slowStepAhead(path);
-    DeletionOutcome outcome = deleteWithRebootFallback(path);
-    recordDeletion(outcome, kSignatureLines, path);
+    walk.pacer.slowStepAhead(path);
+    DeletionOutcome outcome = deleteWithRebootFallback(run, path);
+    recordDeletion(run, outcome, kSignatureLines, path);
     if (outcome == DeletionOutcome::Failed || outcome == DeletionOutcome::SystemFileKept)
         attributes.putBack();
 }
@@ -213,12 +223,14 @@ decltype(&::FindClose) FindClose = ::FindClose;
 
 namespace {
 
-void walkFolder(const WalkSettings& settings, const char* folderPath) {
-    if (!folderPath || runCounters.scanCancelled) return;
+void walkFolder(Walk& walk, const char* folderPath) {
+    RunState& run = walk.run;
+    const WalkSettings& settings = walk.settings;
+    if (!folderPath || run.counters.scanCancelled) return;
     if (excluded(settings, folderPath)) return;
     size_t folderLength = std::strlen(folderPath);
     if (folderLength > kMaxFolderPath) {
-        logMessage("The folder \"%s\" was not scanned.", folderPath);
+        run.log.message("The folder \"%s\" was not scanned.", folderPath);
         return;
     }
     char path[kJoinedPathRoom + 4];
@@ -226,63 +238,51 @@ void walkFolder(const WalkSettings& settings, const char* folderPath) {
     WIN32_FIND_DATAA entry;
     UniqueListing listing(walkListing::FindFirstFileA(path, &entry));
     if (!listing) {
-        logMessage("The folder \"%s\" was not scanned.", folderPath);
+        run.log.message("The folder \"%s\" was not scanned.", folderPath);
         return;
     }
     do {
         if (folderLength + std::strlen(entry.cFileName) > kMaxFolderPath) {
-            logMessage("The folder/file \"%s\" in the folder \"%s\" was not scanned.",
-                       entry.cFileName, folderPath);
+            run.log.message("The folder/file \"%s\" in the folder \"%s\" was not scanned.",
+                            entry.cFileName, folderPath);
             return;
         }
         const char* name = reachingName(folderPath, entry);
         snprintf(path, sizeof path, "%s\\%s", folderPath, name ? name : entry.cFileName);
         if (!name) {
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                logMessage("The folder \"%s\" was not scanned.", path);
+                run.log.message("The folder \"%s\" was not scanned.", path);
             else
-                logMessage("The file \"%s\" could not be scanned.", path);
+                run.log.message("The file \"%s\" could not be scanned.", path);
         } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!isDotEntry(name)) walkFolder(settings, path);
+            if (!isDotEntry(name)) walkFolder(walk, path);
         } else {
-            examineFile(path, entry);
+            examineFile(walk, path, entry);
         }
         // A dot entry shows its folder, not "folder\.".
-        walkPacer->entryDone(name && isDotEntry(name) ? folderPath : path);
-    } while (walkListing::FindNextFileA(listing.get(), &entry) && !runCounters.scanCancelled);
+        walk.pacer.entryDone(name && isDotEntry(name) ? folderPath : path);
+    } while (walkListing::FindNextFileA(listing.get(), &entry) && !run.counters.scanCancelled);
 }
 
-void walkDrives(const WalkSettings& settings) {
+void walkDrives(Walk& walk) {
     char drives[kDriveListRoom + 1] = {};
     DWORD length = GetLogicalDriveStringsA(kDriveListRoom, drives);
     if (length == 0 || length > kDriveListRoom) return;
     for (char* root = drives; root[0] != '\0' && root[1] == ':'; root += std::strlen(root) + 1) {
-        if (!walkableDrive(GetDriveTypeA(root), settings.scanMappedDrives)) continue;
+        if (!walkableDrive(GetDriveTypeA(root), walk.settings.scanMappedDrives)) continue;
         char folder[4] = {root[0], ':', '\0', '\0'};
-        walkFolder(settings, folder);
+        walkFolder(walk, folder);
     }
 }
 
-// Sets the walk's pacer for as long as it lives.
-class PacerScope {
-public:
-    explicit PacerScope(RunHost* host) : pacer_(host) { walkPacer = &pacer_; }
-    ~PacerScope() { walkPacer = nullptr; }
-    PacerScope(const PacerScope&) = delete;
-    PacerScope& operator=(const PacerScope&) = delete;
-
-private:
-    WalkPacer pacer_;
-};
-
 }  // namespace
 
-void scanFolder(const WalkSettings& settings, const char* folderPath) {
-    PacerScope pacer(settings.host);
-    walkFolder(settings, folderPath);
+void scanFolder(RunState& run, const WalkSettings& settings, const char* folderPath) {
+    Walk walk(run, settings, nullptr);
+    walkFolder(walk, folderPath);
 }
 
-void scanDrives(const WalkSettings& settings) {
+void scanDrives(RunState& run, const WalkSettings& settings) {
     loadOnAccessControl();
     pauseOnAccess();
     std::unique_ptr<EngineAdapter> engine;
@@ -292,17 +292,13 @@ void scanDrives(const WalkSettings& settings) {
         if (engine) engine->loadEngine(0, 0, 0);
     }
     // An engine that could not be set up changes nothing about the walk.
-    walkEngine = engine && engine->isOn() ? engine.get() : nullptr;
-
     {
-        PacerScope pacer(settings.host);
+        Walk walk(run, settings, engine && engine->isOn() ? engine.get() : nullptr);
         if (profile().scanOnlyPath)
-            walkFolder(settings, profile().scanOnlyPath);
+            walkFolder(walk, profile().scanOnlyPath);
         else
-            walkDrives(settings);
+            walkDrives(walk);
     }
-
-    walkEngine = nullptr;
     // Destroying the adapter closes the engine, unloads it and removes its folder.
     engine.reset();
     resumeOnAccess();

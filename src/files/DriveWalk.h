@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+class RunState;
+
 class RunHost;
 
 // What the request decides about the walk, and whom it keeps informed.
@@ -13,10 +15,10 @@ struct WalkSettings {
 
 // Walks every fixed drive (or the profile's scanOnlyPath) with the resident
 // scanner paused, repairing or deleting every infected file.
-void scanDrives(const WalkSettings& settings);
+void scanDrives(RunState& run, const WalkSettings& settings);
 
 // Walks one folder (no trailing backslash; a drive as "C:") and its subfolders.
-void scanFolder(const WalkSettings& settings, const char* folderPath);
+void scanFolder(RunState& run, const WalkSettings& settings, const char* folderPath);
 
 // The listing calls of the walk. Tests bind them to listings of their own, for
 // folders that Wine's ANSI calls cannot list.

@@ -8,7 +8,6 @@
 #include "files/FileDeletion.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 
 namespace {
@@ -63,14 +62,14 @@ void expandFolderPrefix(const char* path, char* expanded, const FolderSources& s
     }
 }
 
-void removeDroppedFiles() {
+void removeDroppedFiles(RunState& run) {
     for (const char* const* entry = profile().droppedFiles; entry && *entry; ++entry) {
         char path[264];
         expandFolderPrefix(*entry, path);
         // A path that cannot be formed, or is too long for the file calls, would
         // hide a file left on the machine if it were passed over in silence.
         if (path[0] == '\0' || std::strlen(path) >= MAX_PATH) {
-            logMessage(
+            run.log.message(
                 "The file \"%s\" could not be checked: its full path is longer than 259 "
                 "characters.",
                 *entry);
@@ -79,6 +78,6 @@ void removeDroppedFiles() {
         WIN32_FIND_DATAA found;
         UniqueFind search(FindFirstFileA(path, &found));
         if (!search) continue;
-        recordDeletion(deleteWithRebootFallback(path), kDroppedFileLines, path);
+        recordDeletion(run, deleteWithRebootFallback(run, path), kDroppedFileLines, path);
     }
 }

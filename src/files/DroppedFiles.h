@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+class RunState;
+
 // Room of an expanded path: 260 characters and the terminating zero.
 constexpr size_t kExpandedPathRoom = 261;
 
@@ -19,4 +21,4 @@ struct FolderSources {
 void expandFolderPrefix(const char* path, char* expanded, const FolderSources& sources);
 
 // Deletes each of the profile's dropped files that exists, logging and counting it.
-void removeDroppedFiles();
+void removeDroppedFiles(RunState& run);

@@ -12,7 +12,6 @@
 #include "platform/CriticalSystemFiles.h"
 #include "platform/EntryLookup.h"
 #include "platform/PlatformInfo.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 
 namespace {
@@ -69,14 +68,14 @@ bool scheduleOn9x(RenameEditor edit, const std::string& key, const std::string& 
 
 }  // namespace
 
-DeletionOutcome deleteWithRebootFallback(const char* path) {
+DeletionOutcome deleteWithRebootFallback(RunState& run, const char* path) {
     if (std::strlen(path) > kMaxDeletablePath) {
-        logMessage(
+        run.log.message(
             "The viral file \"%s\" could not be deleted. You should manually delete this file.",
             path);
         return DeletionOutcome::Failed;
     }
-    if (isCriticalSystemFile(path)) return settleInfectedSystemFile(path);
+    if (isCriticalSystemFile(path)) return settleInfectedSystemFile(run, path);
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     if (DeleteFileA(path)) return DeletionOutcome::Deleted;
     char shortPath[MAX_PATH] = {};
@@ -84,31 +83,31 @@ DeletionOutcome deleteWithRebootFallback(const char* path) {
                                        : shortPathOf(path, shortPath) &&
                                              scheduleOn9x(deletionEdit, std::string(), shortPath);
     if (!scheduled) return DeletionOutcome::Failed;
-    runCounters.rebootNeeded = 1;
+    run.counters.rebootNeeded = 1;
     return DeletionOutcome::Scheduled;
 }
 
-void recordDeletion(DeletionOutcome outcome, const DeletionLines& lines, const char* path,
-                    const char* threatName) {
+void recordDeletion(RunState& run, DeletionOutcome outcome, const DeletionLines& lines,
+                    const char* path, const char* threatName) {
     switch (outcome) {
         case DeletionOutcome::Deleted:
-            logMessage(lines.deleted, path, threatName);
-            ++runCounters.filesDeleted;
+            run.log.message(lines.deleted, path, threatName);
+            ++run.counters.filesDeleted;
             break;
         case DeletionOutcome::Scheduled:
-            logMessage(lines.scheduled, path, threatName);
-            ++runCounters.filesPendingReboot;
+            run.log.message(lines.scheduled, path, threatName);
+            ++run.counters.filesPendingReboot;
             break;
         case DeletionOutcome::Failed:
-            logMessage(lines.failed, path, threatName);
-            ++runCounters.filesUndeletable;
+            run.log.message(lines.failed, path, threatName);
+            ++run.counters.filesUndeletable;
             break;
         case DeletionOutcome::SystemFileKept:
             break;
     }
 }
 
-bool replaceAtRestart(const char* target, const char* source) {
+bool replaceAtRestart(RunState& run, const char* target, const char* source) {
     bool scheduled;
     if (platformInfo.isNT) {
         scheduled = scheduleOnNT(source, target, MOVEFILE_REPLACE_EXISTING);
@@ -118,6 +117,6 @@ bool replaceAtRestart(const char* target, const char* source) {
         scheduled = shortPathOf(target, shortTarget) && shortPathOf(source, shortSource) &&
                     scheduleOn9x(scheduleReplacementIn, shortTarget, shortSource);
     }
-    if (scheduled) runCounters.rebootNeeded = 1;
+    if (scheduled) run.counters.rebootNeeded = 1;
     return scheduled;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class RunState;
+
 // What became of a file the tool set out to delete.
 enum class DeletionOutcome {
     Deleted,    // gone now
@@ -13,7 +15,7 @@ enum class DeletionOutcome {
 
 // The one way the tool deletes a file: now if it can, otherwise at the next
 // start of Windows (setting rebootNeeded). Callers record the outcome.
-DeletionOutcome deleteWithRebootFallback(const char* path);
+DeletionOutcome deleteWithRebootFallback(RunState& run, const char* path);
 
 // The log line of each outcome: a format that takes the path and, in the
 // engine's lines, then the threat's name.
@@ -25,11 +27,11 @@ struct DeletionLines {
 
 // Logs the outcome's line and counts the file as deleted, pending the restart
 // or undeletable; a kept system file has been logged and counted already.
-void recordDeletion(DeletionOutcome outcome, const DeletionLines& lines, const char* path,
-                    const char* threatName = nullptr);
+void recordDeletion(RunState& run, DeletionOutcome outcome, const DeletionLines& lines,
+                    const char* path, const char* threatName = nullptr);
 
 // Puts `source` in place of `target` at the next start of Windows and sets
 // rebootNeeded: MoveFileExA with a source on NT, a "target=source" line in
 // WININIT.INI's [rename] section (short names, which its reader needs) on the
 // 95 family. False when it cannot be scheduled.
-bool replaceAtRestart(const char* target, const char* source);
+bool replaceAtRestart(RunState& run, const char* target, const char* source);

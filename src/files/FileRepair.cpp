@@ -11,7 +11,6 @@
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
 #include "profile/Patterns.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 
 namespace {
@@ -34,7 +33,7 @@ bool makeTemporaryFile(char (&path)[MAX_PATH]) {
 }
 
 // Writes the file without the region [cutStart, cutEnd), with the replacement in its place.
-bool writeRepairedCopy(const char* temporary, const uint8_t* bytes, uint32_t size,
+bool writeRepairedCopy(RunState& run, const char* temporary, const uint8_t* bytes, uint32_t size,
                        uint32_t cutStart, uint32_t cutEnd, const FileRepair& record) {
     UniqueFile copy(CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -49,7 +48,7 @@ bool writeRepairedCopy(const char* temporary, const uint8_t* bytes, uint32_t siz
     if (!written) {
         // Closed first: an open file could only be scheduled for deletion.
         copy.reset();
-        deleteWithRebootFallback(temporary);
+        deleteWithRebootFallback(run, temporary);
         return false;
     }
     SetEndOfFile(copy.get());
@@ -66,7 +65,7 @@ bool suffixFits(const FileRepair& record, const char* path, size_t pathLength) {
 
 }  // namespace
 
-RepairOutcome repairOccurrence(const char* path, uint8_t index) {
+RepairOutcome repairOccurrence(RunState& run, const char* path, uint8_t index) {
     const FileRepair& record = profile().fileRepairs[index];
     char temporary[MAX_PATH];
     {
@@ -94,7 +93,7 @@ RepairOutcome repairOccurrence(const char* path, uint8_t index) {
             end = endMatch + record.endLength;
         }
         if (!makeTemporaryFile(temporary)) return RepairOutcome::Failed;
-        if (!writeRepairedCopy(temporary, bytes, size, static_cast<uint32_t>(start - bytes),
+        if (!writeRepairedCopy(run, temporary, bytes, size, static_cast<uint32_t>(start - bytes),
                                static_cast<uint32_t>(end - bytes), record))
             return RepairOutcome::Failed;
     }
@@ -107,17 +106,17 @@ RepairOutcome repairOccurrence(const char* path, uint8_t index) {
     if (folderOf(path, folder) && copyIntoFolder(temporary, folder, fresh)) {
         char aside[MAX_PATH];
         if (putInPlace(folder, path, fresh, aside)) {
-            if (aside[0] != '\0') deleteWithRebootFallback(aside);
-            deleteWithRebootFallback(temporary);
+            if (aside[0] != '\0') deleteWithRebootFallback(run, aside);
+            deleteWithRebootFallback(run, temporary);
             return RepairOutcome::Repaired;
         }
         DeleteFileA(fresh);
     }
-    logMessage("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
+    run.log.message("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
     return RepairOutcome::Failed;
 }
 
-RepairOutcome repairBySignature(const char* path) {
+RepairOutcome repairBySignature(RunState& run, const char* path) {
     const FileRepair* records = profile().fileRepairs;
     if (!records || records[0].startLength == 0) return RepairOutcome::NotApplicable;
     size_t pathLength = std::strlen(path);
@@ -127,7 +126,7 @@ RepairOutcome repairBySignature(const char* path) {
         int calls = 0;
         RepairOutcome result;
         do {
-            result = repairOccurrence(path, static_cast<uint8_t>(index));
+            result = repairOccurrence(run, path, static_cast<uint8_t>(index));
             ++calls;
         } while (result == RepairOutcome::Repaired && calls < kMaxRepairCalls);
 
@@ -137,13 +136,13 @@ RepairOutcome repairBySignature(const char* path) {
             DeletionOutcome deleted = GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
                                               GetLastError() == ERROR_FILE_NOT_FOUND
                                           ? DeletionOutcome::Deleted
-                                          : deleteWithRebootFallback(path);
-            recordDeletion(deleted, kUnrepairableLines, path);
+                                          : deleteWithRebootFallback(run, path);
+            recordDeletion(run, deleted, kUnrepairableLines, path);
             return RepairOutcome::Failed;
         }
         if (calls > 1) {
-            logMessage("The tool has repaired the file \"%s\".", path);
-            ++runCounters.filesRepaired;
+            run.log.message("The tool has repaired the file \"%s\".", path);
+            ++run.counters.filesRepaired;
             return RepairOutcome::Repaired;
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class RunState;
+
 // What a repair came to.
 enum class RepairOutcome {
     NotApplicable,  // no record applies: the file is as it was
@@ -12,11 +14,11 @@ enum class RepairOutcome {
 // record's replacement bytes in its place. The repair counts only when the repaired
 // file is in place at `path`; otherwise the repaired content is kept aside and the
 // result is RepairOutcome::Failed.
-RepairOutcome repairOccurrence(const char* path, uint8_t index);
+RepairOutcome repairOccurrence(RunState& run, const char* path, uint8_t index);
 
 // Applies the profile's repair records to the file; a failed repair hands the file
 // to deletion. Logs and counts its outcome.
-RepairOutcome repairBySignature(const char* path);
+RepairOutcome repairBySignature(RunState& run, const char* path);
 
 // False when no repair record can apply to a file of this path and size: none
 // fits the path's ending, or every start pattern is longer than the file.

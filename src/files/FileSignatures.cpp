@@ -7,7 +7,7 @@
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
 #include "profile/Patterns.h"
-#include "run/RunLog.h"
+#include "run/RunState.h"
 
 namespace {
 
@@ -107,9 +107,9 @@ bool signaturesMayMatch(uint64_t size) {
     return false;
 }
 
-bool matchFileSignatures(const char* path) {
+bool matchFileSignatures(RunState& run, const char* path) {
     if (std::strlen(path) > kMaxScannablePath) {
-        logMessage("The file \"%s\" could not be scanned.", path);
+        run.log.message("The file \"%s\" could not be scanned.", path);
         return false;
     }
     UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -10,7 +10,6 @@
 #include "files/FileSignatures.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 
 namespace {
@@ -30,64 +29,64 @@ bool protectedCopyPath(const char* path, char (&copy)[MAX_PATH]) {
 }
 
 // A copy that holds bytes and none of the threat's signatures.
-bool cleanAndWhole(const char* path) {
+bool cleanAndWhole(RunState& run, const char* path) {
     {
         UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD size = file ? GetFileSize(file.get(), nullptr) : INVALID_FILE_SIZE;
         if (size == INVALID_FILE_SIZE || size == 0) return false;
     }
-    return !matchFileSignatures(path);
+    return !matchFileSignatures(run, path);
 }
 
 // The protected copy is copied next to the file first and checked there, so
 // that the bytes put in place are the bytes checked.
-Replacement replaceByProtectedCopy(const char* path, const char* copy) {
+Replacement replaceByProtectedCopy(RunState& run, const char* path, const char* copy) {
     char folder[MAX_PATH];
     char fresh[MAX_PATH];
     if (!folderOf(path, folder) || !copyIntoFolder(copy, folder, fresh)) return Replacement::None;
-    if (!cleanAndWhole(fresh)) {
+    if (!cleanAndWhole(run, fresh)) {
         DeleteFileA(fresh);
         return Replacement::None;
     }
     char aside[MAX_PATH];
     if (putInPlace(folder, path, fresh, aside)) {
         // The infected file, now under a name of its own.
-        if (aside[0] != '\0') deleteWithRebootFallback(aside);
+        if (aside[0] != '\0') deleteWithRebootFallback(run, aside);
         return Replacement::Done;
     }
-    if (replaceAtRestart(path, fresh)) return Replacement::AtRestart;
+    if (replaceAtRestart(run, path, fresh)) return Replacement::AtRestart;
     DeleteFileA(fresh);
     return Replacement::None;
 }
 
 }  // namespace
 
-DeletionOutcome settleInfectedSystemFile(const char* path) {
+DeletionOutcome settleInfectedSystemFile(RunState& run, const char* path) {
     char copy[MAX_PATH];
     Replacement replacement =
-        protectedCopyPath(path, copy) ? replaceByProtectedCopy(path, copy) : Replacement::None;
+        protectedCopyPath(path, copy) ? replaceByProtectedCopy(run, path, copy) : Replacement::None;
     switch (replacement) {
         case Replacement::Done:
-            logMessage(
+            run.log.message(
                 "The Windows system file \"%s\" is infected. It was replaced by the protected "
                 "copy \"%s\".",
                 path, copy);
-            ++runCounters.systemFilesReplaced;
+            ++run.counters.systemFilesReplaced;
             break;
         case Replacement::AtRestart:
-            logMessage(
+            run.log.message(
                 "The Windows system file \"%s\" is infected. It will be replaced by the "
                 "protected copy \"%s\" on next reboot.",
                 path, copy);
-            ++runCounters.systemFilesReplaced;
+            ++run.counters.systemFilesReplaced;
             break;
         case Replacement::None:
-            logMessage(
+            run.log.message(
                 "The Windows system file \"%s\" is infected. It was not deleted, as Windows "
                 "needs it to start: it must be replaced from the installation media.",
                 path);
-            ++runCounters.systemFilesLeft;
+            ++run.counters.systemFilesLeft;
             break;
     }
     return DeletionOutcome::SystemFileKept;

@@ -5,9 +5,7 @@
 
 #include "process/CriticalProcess.h"
 #include "profile/ActiveProfile.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
-#include "run/StatusLine.h"
 
 namespace {
 
@@ -21,58 +19,60 @@ bool listedByName(const char* name) {
     return false;
 }
 
-void showProcess(const char* name) {
+void showProcess(RunState& run, const char* name) {
     char status[kStatusRoom];
     std::snprintf(status, sizeof(status), "process: %s", name);
-    setStatus(status);
+    run.setStatus(status);
 }
 
 // Ending (or freezing) a process Windows cannot live without stops the machine
 // at once: it is left running whichever route found it, and the run says so.
-void handleViralProcess(ProcessEntry* process, bool act) {
+void handleViralProcess(RunState& run, ProcessEntry* process, bool act) {
     if (isCriticalProcess(process)) {
         if (!act) return;
-        ++runCounters.processesLeftRunning;
-        logMessage(
+        ++run.counters.processesLeftRunning;
+        run.log.message(
             "The process \"%s\" is viral, but Windows cannot run without it. It was left "
             "running: clean the machine offline or after a restart.",
             process->name());
         return;
     }
     if (act && terminateViralProcess(process->processId())) {
-        ++runCounters.processesTerminated;
-        logMessage("The process \"%s\" is viral. It has been terminated.", process->name());
+        ++run.counters.processesTerminated;
+        run.log.message("The process \"%s\" is viral. It has been terminated.", process->name());
         return;
     }
     bool suspended = suspendProcessThreads(process);
     if (!act) return;
     if (suspended)
-        logMessage("The process \"%s\" is viral. It has been suspended.", process->name());
+        run.log.message("The process \"%s\" is viral. It has been suspended.", process->name());
     else
-        logMessage("The process \"%s\" is viral. But it can't be touched.", process->name());
+        run.log.message("The process \"%s\" is viral. But it can't be touched.", process->name());
 }
 
-void handleViralThread(ProcessEntry* process, uint32_t threadId, bool act) {
+void handleViralThread(RunState& run, ProcessEntry* process, uint32_t threadId, bool act) {
     if (act && terminateViralThread(threadId)) {
-        ++runCounters.threadsTerminated;
-        logMessage("The process \"%s\" contained a viral thread (%08X). The thread was terminated.",
-                   process->name(), threadId);
+        ++run.counters.threadsTerminated;
+        run.log.message(
+            "The process \"%s\" contained a viral thread (%08X). The thread was terminated.",
+            process->name(), threadId);
         return;
     }
     bool suspended = suspendViralThread(threadId);
     if (!act) return;
     if (suspended)
-        logMessage("The process \"%s\" contained a viral thread (%08X). The thread was suspended.",
-                   process->name(), threadId);
+        run.log.message(
+            "The process \"%s\" contained a viral thread (%08X). The thread was suspended.",
+            process->name(), threadId);
     else
-        logMessage(
+        run.log.message(
             "The process \"%s\" contained a viral thread (%08X). The thread could not be touched.",
             process->name(), threadId);
 }
 
 // Examines the threads of a process that is not viral as a whole; true when
 // one of them is.
-bool sweepThreads(ProcessEntry* process, bool act) {
+bool sweepThreads(RunState& run, ProcessEntry* process, bool act) {
     OwnedList<ThreadEntry> threads(process->threads());
     if (!threads) return false;
     bool found = false;
@@ -87,34 +87,34 @@ bool sweepThreads(ProcessEntry* process, bool act) {
             if (!found) critical = isCriticalProcess(process);
             found = true;
             if (!critical)
-                handleViralThread(process, threads->threadId(), act);
+                handleViralThread(run, process, threads->threadId(), act);
             else if (act)
-                logMessage(
+                run.log.message(
                     "The process \"%s\" contained a viral thread (%08X), but Windows cannot run "
                     "without the process. It was left running: clean the machine offline or "
                     "after a restart.",
                     process->name(), threads->threadId());
         }
     } while (threads->next());
-    if (critical && act) ++runCounters.processesLeftRunning;
+    if (critical && act) ++run.counters.processesLeftRunning;
     return found;
 }
 
 // One pass over a fresh process list; false in *listed when none could be made.
-bool sweepPass(bool act, bool* listed) {
+bool sweepPass(RunState& run, bool act, bool* listed) {
     OwnedList<ProcessEntry> processes(createProcessList(false));
     *listed = processes != nullptr;
     if (!processes) return false;
     bool found = false;
     do {
         ProcessEntry* process = processes.get();
-        showProcess(process->name());
+        showProcess(run, process->name());
         bool viral = listedByName(process->name()) ||
                      (process->processId() != 0 && matchesSignature(process, 0));
         if (viral) {
             found = true;
-            handleViralProcess(process, act);
-        } else if (profile().sweepThreads && sweepThreads(process, act)) {
+            handleViralProcess(run, process, act);
+        } else if (profile().sweepThreads && sweepThreads(run, process, act)) {
             found = true;
         }
     } while (processes->next());
@@ -123,10 +123,10 @@ bool sweepPass(bool act, bool* listed) {
 
 }  // namespace
 
-bool sweepViralProcesses() {
+bool sweepViralProcesses(RunState& run) {
     bool listed = false;
-    if (!sweepPass(false, &listed)) return listed;
+    if (!sweepPass(run, false, &listed)) return listed;
     Sleep(0);
-    sweepPass(true, &listed);
+    sweepPass(run, true, &listed);
     return listed;
 }

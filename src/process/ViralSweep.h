@@ -3,11 +3,13 @@
 
 #include "process/SnapshotCursor.h"
 
+class RunState;
+
 // The sweep of the threat's processes and threads: a quiet first pass that
 // suspends everything viral and, when it found something, a second pass that
 // terminates what it can and logs every viral process and thread. False when
 // no process list could be made.
-bool sweepViralProcesses();
+bool sweepViralProcesses(RunState& run);
 
 // The profile's process signature, tested against the process as a whole
 // (routineStart 0) or around a thread's start routine.

@@ -5,7 +5,6 @@
 
 #include "platform/UniqueHandle.h"
 #include "registry/RegistryRoot.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 
 namespace {
@@ -68,7 +67,7 @@ bool readWholeValue(HKEY key, const char* name, DWORD& type, std::vector<uint8_t
 
 }  // namespace
 
-int applyDataFix(const RegistryDataFix& fix) {
+int applyDataFix(RunState& run, const RegistryDataFix& fix) {
     RootedKeyPath rooted;
     if (!fix.valueName || !findRegistryRoot(fix.keyPath, rooted)) return 0;
     bool defaultValue = strcmp(fix.valueName, "@") == 0;
@@ -85,10 +84,10 @@ int applyDataFix(const RegistryDataFix& fix) {
     const char* shownName = defaultValue ? "(Default)" : fix.valueName;
     if (RegSetValueExA(key.get(), name, 0, fix.valueType, fix.newData, fix.newLength) !=
         ERROR_SUCCESS) {
-        logMessage("\"%s\":%s could not be fixed", fix.keyPath, shownName);
+        run.log.message("\"%s\":%s could not be fixed", fix.keyPath, shownName);
         return 0;
     }
-    ++runCounters.registryEntriesFixed;
-    logMessage("\"%s\":%s was fixed", fix.keyPath, shownName);
+    ++run.counters.registryEntriesFixed;
+    run.log.message("\"%s\":%s was fixed", fix.keyPath, shownName);
     return 1;
 }

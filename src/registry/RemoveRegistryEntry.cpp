@@ -8,7 +8,6 @@
 #include "platform/UniqueHandle.h"
 #include "registry/ProcessPrivilege.h"
 #include "registry/RegistryRoot.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 
 namespace {
@@ -49,14 +48,14 @@ Removed removeUnder(HKEY root, const char* key, char (&valueName)[kBufferSize],
     return valueName[0] == '\0' ? Removed::DefaultValue : Removed::Value;
 }
 
-void logRemoval(Removed what, const char* valueName) {
-    ++runCounters.registryEntriesFixed;
+void logRemoval(RunState& run, Removed what, const char* valueName) {
+    ++run.counters.registryEntriesFixed;
     if (what == Removed::Key)
-        logMessage("Deleted the registry key");
+        run.log.message("Deleted the registry key");
     else if (what == Removed::DefaultValue)
-        logMessage("Reset the default value of the registry key");
+        run.log.message("Reset the default value of the registry key");
     else
-        logMessage("Deleted the value \"%s\" from the registry key", valueName);
+        run.log.message("Deleted the value \"%s\" from the registry key", valueName);
 }
 
 // Fails when the value name does not fit the working buffer.
@@ -64,7 +63,7 @@ bool copyValueName(char (&buffer)[kBufferSize], const char* valueName) {
     return compose(buffer, "%s", valueName);
 }
 
-void removeFromEveryUser(const char* subKey, const char* valueName) {
+void removeFromEveryUser(RunState& run, const char* subKey, const char* valueName) {
     char hive[kBufferSize];
     char key[kBufferSize];
     char name[kBufferSize];
@@ -73,8 +72,8 @@ void removeFromEveryUser(const char* subKey, const char* valueName) {
         if (!compose(key, "%s\\%s", hive, subKey) || !copyValueName(name, valueName)) continue;
         Removed what = removeUnder(HKEY_USERS, key, name, true);
         if (what == Removed::Nothing) continue;
-        logRemoval(what, name);
-        logMessage("\"HKEY_USERS\\%s\".", key);
+        logRemoval(run, what, name);
+        run.log.message("\"HKEY_USERS\\%s\".", key);
     }
 }
 
@@ -104,15 +103,16 @@ void profileHivePath(const char* profileName, char (&hivePath)[kBufferSize]) {
     strcat(hivePath, "\\ntuser.dat");
 }
 
-void removeFromProfile(const char* profileName, const char* subKey, const char* valueName) {
+void removeFromProfile(RunState& run, const char* profileName, const char* subKey,
+                       const char* valueName) {
     char key[kBufferSize];
     char name[kBufferSize];
     if (!compose(key, "%s\\%s", profileName, subKey) || !copyValueName(name, valueName)) return;
     // "allvalues" is not looked up in these hives: it names a value as written.
     Removed what = removeUnder(HKEY_USERS, key, name, false);
     if (what == Removed::Nothing) return;
-    logRemoval(what, valueName);
-    logMessage("\"HKEY_USERS\\%s\".", key);
+    logRemoval(run, what, valueName);
+    run.log.message("\"HKEY_USERS\\%s\".", key);
 }
 
 // Hive loading is looked up at run time: not every supported Windows exports it.
@@ -129,7 +129,7 @@ bool findHiveCalls(HiveCalls& calls) {
            lookUp(calls.library.get(), "RegUnLoadKeyA", calls.unload);
 }
 
-void removeFromUnloadedProfiles(const char* subKey, const char* valueName) {
+void removeFromUnloadedProfiles(RunState& run, const char* subKey, const char* valueName) {
     HiveCalls hives;
     if (!findHiveCalls(hives)) return;
     UniqueKey profileList;
@@ -144,7 +144,7 @@ void removeFromUnloadedProfiles(const char* subKey, const char* valueName) {
         if (!setProcessPrivilege("SeRestorePrivilege", 1)) continue;
         // A logged-on user's hive is loaded already and fails here; it was fixed above.
         if (hives.load(HKEY_USERS, profileName, hivePath) == ERROR_SUCCESS) {
-            removeFromProfile(profileName, subKey, valueName);
+            removeFromProfile(run, profileName, subKey, valueName);
             hives.unload(HKEY_USERS, profileName);
         }
         setProcessPrivilege("SeRestorePrivilege", 0);
@@ -153,7 +153,7 @@ void removeFromUnloadedProfiles(const char* subKey, const char* valueName) {
 
 }  // namespace
 
-void removeRegistryEntry(const char* keyPath, const char* valueName) {
+void removeRegistryEntry(RunState& run, const char* keyPath, const char* valueName) {
     RootedKeyPath rooted;
     if (!valueName || !findRegistryRoot(keyPath, rooted)) return;
     // Deleting an empty sub-key would take a whole root or user hive with it.
@@ -164,10 +164,10 @@ void removeRegistryEntry(const char* keyPath, const char* valueName) {
         if (!copyValueName(name, valueName)) return;
         Removed what = removeUnder(rooted.root, rooted.subKey, name, true);
         if (what == Removed::Nothing) return;
-        logRemoval(what, name);
-        logMessage("\"%s\".", keyPath);
+        logRemoval(run, what, name);
+        run.log.message("\"%s\".", keyPath);
         return;
     }
-    removeFromEveryUser(rooted.subKey, valueName);
-    if (platformInfo.isNT) removeFromUnloadedProfiles(rooted.subKey, valueName);
+    removeFromEveryUser(run, rooted.subKey, valueName);
+    if (platformInfo.isNT) removeFromUnloadedProfiles(run, rooted.subKey, valueName);
 }

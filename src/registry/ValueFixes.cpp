@@ -5,7 +5,6 @@
 
 #include "platform/UniqueHandle.h"
 #include "registry/RegistryRoot.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 
 namespace {
@@ -33,19 +32,19 @@ bool openExistingValue(const char* keyPath, const char* valueName, ExistingValue
                             &value.size) == ERROR_SUCCESS;
 }
 
-void logValueHeader(const char* keyPath, const char* valueName) {
+void logValueHeader(RunState& run, const char* keyPath, const char* valueName) {
     RootedKeyPath rooted;
     findRegistryRoot(keyPath, rooted);
     if (strcmp(valueName, "@") == 0)
-        logMessage("The default value of the registry key");
+        run.log.message("The default value of the registry key");
     else
-        logMessage("The value \"%s\" of the registry key", valueName);
-    logMessage("\"%s\"", rooted.subKey);
+        run.log.message("The value \"%s\" of the registry key", valueName);
+    run.log.message("\"%s\"", rooted.subKey);
 }
 
 }  // namespace
 
-int setDwordValue(const char* keyPath, const char* valueName, uint32_t value) {
+int setDwordValue(RunState& run, const char* keyPath, const char* valueName, uint32_t value) {
     ExistingValue old;
     if (!openExistingValue(keyPath, valueName, old)) return 0;
     if (RegSetValueExA(old.key.get(), old.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
@@ -56,23 +55,23 @@ int setDwordValue(const char* keyPath, const char* valueName, uint32_t value) {
     uint32_t oldNumber;
     memcpy(&oldNumber, old.data, sizeof(oldNumber));
     if (oldNumber != value) {
-        ++runCounters.registryEntriesFixed;
-        logValueHeader(keyPath, valueName);
-        logMessage("is set to %d.", static_cast<int32_t>(value));
+        ++run.counters.registryEntriesFixed;
+        logValueHeader(run, keyPath, valueName);
+        run.log.message("is set to %d.", static_cast<int32_t>(value));
     }
     return 1;
 }
 
-int setStringValue(const char* keyPath, const char* valueName, const char* text) {
+int setStringValue(RunState& run, const char* keyPath, const char* valueName, const char* text) {
     ExistingValue old;
     if (!text || !openExistingValue(keyPath, valueName, old)) return 0;
     if (RegSetValueExA(old.key.get(), old.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                        static_cast<DWORD>(strlen(text) + 1)) != ERROR_SUCCESS)
         return 0;
     if (_stricmp(reinterpret_cast<const char*>(old.data), text) != 0) {
-        ++runCounters.registryEntriesFixed;
-        logValueHeader(keyPath, valueName);
-        logMessage("is set to \"%s\".", text);
+        ++run.counters.registryEntriesFixed;
+        logValueHeader(run, keyPath, valueName);
+        run.log.message("is set to \"%s\".", text);
     }
     return 1;
 }

@@ -3,6 +3,8 @@
 
 #include "run/StatusLine.h"
 
+class RunState;
+
 // Whoever a run reports to and asks: the main dialog, or nobody in silent
 // mode. The run itself never touches a window.
 class RunHost : public StatusSink {
@@ -17,4 +19,11 @@ public:
     virtual HWND owner() const = 0;
     // The clock that paces keepResponsive, in milliseconds.
     virtual DWORD tickCount() const { return GetTickCount(); }
+
+    // The run in progress, for a Cancel confirmed while it lasts; null between runs.
+    RunState* run() const { return run_; }
+    void attach(RunState* run) { run_ = run; }
+
+private:
+    RunState* run_ = nullptr;
 };

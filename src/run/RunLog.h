@@ -1,34 +1,36 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 
-// The log file and the report text. Every line is composed in the shared
-// message buffer and written with logLine (log only) or reportLine (log and report).
+#include "platform/UniqueHandle.h"
 
 constexpr size_t kLineBufferSize = 2048;
 
-// Owns the message buffer and the line buffer for the duration of a run.
-class RunBuffers {
+// The run's log file and report text. Every line is composed in the log's own
+// buffer: `message` writes it to the log only, `report` to the log and the report.
+class RunLog {
 public:
-    RunBuffers();
-    ~RunBuffers();
-    RunBuffers(const RunBuffers&) = delete;
-    RunBuffers& operator=(const RunBuffers&) = delete;
+    RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    // Creates (replaces) the log file; on failure logging stays off and the
+    // report text becomes "The log file could not be created.\n".
+    void open(const char* path);
+    // The composed text is cut to leave room for the line end.
+    void message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void flush();
+    void close();
+    const std::string& reportText() const { return report_; }
+
+private:
+    void writeLine();
+
+    std::unique_ptr<char[]> message_;
+    std::unique_ptr<char[]> line_;
+    UniqueFile file_;
+    bool enabled_ = true;
+    std::string report_;
 };
-
-// The shared buffer, or null outside a run.
-char* messageBuffer();
-
-// Creates (replaces) the log file; on failure logging stays off for the run
-// and the report text becomes "The log file could not be created.\n".
-void openLog(const char* path);
-int logLine();
-void reportLine();
-void flushLog();
-void closeLog();
-const std::string& reportText();
-
-// Compose the message buffer from a format, then logLine / reportLine. Outside
-// a run they do nothing. The composed text is cut to leave room for the line end.
-void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void reportMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));

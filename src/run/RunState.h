@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
-// Process-wide tallies and flags of the run: zero at start, never reset.
+#include "run/RunLog.h"
+#include "run/StatusLine.h"
+
+// The run's tallies and flags: zero at the start of each run.
 struct RunCounters {
     uint32_t filesScanned;
     uint32_t filesDeleted;
@@ -26,7 +29,26 @@ struct RunCounters {
     uint32_t systemFilesReplaced;
 };
 
-extern RunCounters runCounters;
-
 // Sum of the counters that decide whether the threat counts as found.
 uint32_t traceSum(const RunCounters& counters);
+
+// Everything one run keeps: made when the run starts and handed to each
+// step, so two runs in one process never share a tally or a log.
+class RunState {
+public:
+    explicit RunState(StatusSink* status = nullptr) : status_(status) {}
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+    // Shows a progress text in the host's status line; a text longer than 260
+    // characters is not shown.
+    void setStatus(const char* text);
+    // Cancel as confirmed in the host: logged, and the walk stops at its next entry.
+    void cancelScan();
+
+    RunCounters counters = {};
+    RunLog log;
+
+private:
+    StatusSink* status_;
+};

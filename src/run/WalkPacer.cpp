@@ -1,12 +1,13 @@
 #include "run/WalkPacer.h"
 
 #include "run/RunHost.h"
-#include "run/StatusLine.h"
+#include "run/RunState.h"
 
-WalkPacer::WalkPacer(RunHost* host) : host_(host), last_(host ? host->tickCount() : 0) {}
+WalkPacer::WalkPacer(RunState& run, RunHost* host)
+    : run_(run), host_(host), last_(host ? host->tickCount() : 0) {}
 
 void WalkPacer::respond(const char* path) {
-    setStatus(path);
+    run_.setStatus(path);
     host_->keepResponsive();
     last_ = host_->tickCount();
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 class RunHost;
+class RunState;
 
 // Keeps the host's window responsive during the walk by time, not per entry:
 // a round of messages and the current path at most every kInterval
@@ -11,8 +12,8 @@ class WalkPacer {
 public:
     static constexpr DWORD kInterval = 50;
 
-    // A null host: nothing is shown or handled.
-    explicit WalkPacer(RunHost* host);
+    // A null host: nothing is shown or handled. The path goes to the run's status line.
+    WalkPacer(RunState& run, RunHost* host);
 
     // After every entry, folders too: shows its path and handles messages
     // when an interval has passed.
@@ -23,6 +24,7 @@ public:
 private:
     void respond(const char* path);
 
+    RunState& run_;
     RunHost* host_;
     DWORD last_;
 };

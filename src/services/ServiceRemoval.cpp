@@ -1,7 +1,6 @@
 #include "services/ServiceRemoval.h"
 
 #include "profile/ActiveProfile.h"
-#include "run/RunLog.h"
 #include "run/RunState.h"
 #include "services/ServiceMatching.h"
 #include "services/UniqueServiceHandle.h"
@@ -14,47 +13,47 @@ constexpr DWORD kEnumeratedTypes = SERVICE_KERNEL_DRIVER | SERVICE_FILE_SYSTEM_D
                                    SERVICE_RECOGNIZER_DRIVER | SERVICE_WIN32_OWN_PROCESS |
                                    SERVICE_WIN32_SHARE_PROCESS;
 
-void stopService(SC_HANDLE service, ENUM_SERVICE_STATUSA& record) {
+void stopService(RunState& run, SC_HANDLE service, ENUM_SERVICE_STATUSA& record) {
     if (advapi32::ControlService(service, SERVICE_CONTROL_STOP, &record.ServiceStatus)) {
-        ++runCounters.servicesStopped;
-        logMessage("The \"%s\" service was stopped.", record.lpDisplayName);
+        ++run.counters.servicesStopped;
+        run.log.message("The \"%s\" service was stopped.", record.lpDisplayName);
         return;
     }
     // A service that is already stopped or stopping needs no word; any other
     // is left to the process sweep that follows this pass.
     DWORD state = record.ServiceStatus.dwCurrentState;
     if (state != SERVICE_STOPPED && state != SERVICE_STOP_PENDING)
-        logMessage("The \"%s\" service could not be stopped.  Its process will be terminated.",
-                   record.lpDisplayName);
+        run.log.message("The \"%s\" service could not be stopped.  Its process will be terminated.",
+                        record.lpDisplayName);
 }
 
-void deleteService(SC_HANDLE service, const ENUM_SERVICE_STATUSA& record) {
+void deleteService(RunState& run, SC_HANDLE service, const ENUM_SERVICE_STATUSA& record) {
     if (advapi32::DeleteService(service)) {
-        ++runCounters.servicesRemoved;
-        logMessage("The \"%s\" service was deleted.", record.lpDisplayName);
+        ++run.counters.servicesRemoved;
+        run.log.message("The \"%s\" service was deleted.", record.lpDisplayName);
     } else if (kernel32::GetLastError() == ERROR_ACCESS_DENIED) {
-        logMessage("Insufficient privileges to delete the \"%s\".", record.lpDisplayName);
+        run.log.message("Insufficient privileges to delete the \"%s\".", record.lpDisplayName);
     }
 }
 
-void treatService(SC_HANDLE manager, ENUM_SERVICE_STATUSA& record, int pass) {
+void treatService(RunState& run, SC_HANDLE manager, ENUM_SERVICE_STATUSA& record, int pass) {
     const ServiceFix* fix =
         findServiceFix(profile(), pass, record.lpServiceName, record.lpDisplayName);
     if (!fix) return;
     UniqueServiceHandle service(
         advapi32::OpenServiceA(manager, record.lpServiceName, kServiceAccess));
     if (!service) {
-        logMessage("Can't access the \"%s\" service.", record.lpDisplayName);
+        run.log.message("Can't access the \"%s\" service.", record.lpDisplayName);
         return;
     }
     uint32_t actions = fix->passMask & static_cast<uint32_t>(pass);
-    if (actions & 1) stopService(service.get(), record);
-    if (actions & 2) deleteService(service.get(), record);
+    if (actions & 1) stopService(run, service.get(), record);
+    if (actions & 2) deleteService(run, service.get(), record);
 }
 
 }  // namespace
 
-void removeViralServices(int pass) {
+void removeViralServices(RunState& run, int pass) {
     const ThreatProfile& threat = profile();
     if (threat.handleServices == 0 || pass == 0) return;
     if (!anyServiceFixForPass(threat, pass)) return;
@@ -62,7 +61,7 @@ void removeViralServices(int pass) {
     UniqueServiceHandle manager(advapi32::OpenSCManagerA(nullptr, nullptr, kManagerAccess));
     if (!manager) {
         if (kernel32::GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
-            logMessage("Could not access the service control manager.\r\n");
+            run.log.message("Could not access the service control manager.\r\n");
         return;
     }
 
@@ -79,5 +78,5 @@ void removeViralServices(int pass) {
     if (!advapi32::EnumServicesStatusA(manager.get(), kEnumeratedTypes, SERVICE_STATE_ALL, records,
                                        needed, &needed, &count, &resume))
         return;
-    for (DWORD i = 0; i < count; ++i) treatService(manager.get(), records[i], pass);
+    for (DWORD i = 0; i < count; ++i) treatService(run, manager.get(), records[i], pass);
 }

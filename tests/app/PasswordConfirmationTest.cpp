@@ -2,6 +2,8 @@
 // thread answers the prompts and boxes while the confirmation runs.
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,16 +146,16 @@ TEST(PasswordConfirmation, Conversations) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
         StatusRecorder status;
-        setStatusSink(&status);
+        LogCapture capture(&status);
         std::vector<Seen> seen;
         SecretText readWrite(row.passwords.readWrite);
         SecretText readOnly(row.passwords.readOnly);
         std::thread driver([&] { seen = drive(row.steps, owner); });
         bool confirmed = confirmSharePasswords(
+            capture.run(),
             {readWrite, row.passwords.readWriteGiven, readOnly, row.passwords.readOnlyGiven},
             row.silent, owner);
         driver.join();
-        setStatusSink(nullptr);
         EXPECT_EQ(std::vector<std::string>(row.passwordsAsked, "validating share passwords"),
                   status.texts);
 

@@ -170,7 +170,7 @@ TEST(Report, Outcomes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         LogCapture capture;
-        EXPECT_EQ(c.icon, reportOutcome(c.facts));
+        EXPECT_EQ(c.icon, reportOutcome(capture.run(), c.facts));
         EXPECT_EQ(c.report, capture.report());
     }
 }

@@ -32,7 +32,6 @@ BOOL WINAPI countReboot(UINT, DWORD) {
 class RunRemoval : public ::testing::Test {
 protected:
     void SetUp() override {
-        runCounters = {};
         reboots = 0;
         exitWindowsRoutine = countReboot;
         threat->scanOnlyPath = folder.path().c_str();
@@ -66,13 +65,13 @@ TEST_F(RunRemoval, AFoundFileIsDeletedReportedAndCounted) {
     EXPECT_TRUE(ending.reported);
     EXPECT_FALSE(ending.rightsMissing);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(infected.c_str()));
-    EXPECT_EQ(1u, runCounters.filesDeleted);
-    EXPECT_EQ(1u, runCounters.threatFound);
+    EXPECT_EQ(1u, ending.counters.filesDeleted);
+    EXPECT_EQ(1u, ending.counters.threatFound);
     EXPECT_TRUE(logHolds("The tool has deleted the viral file \"" + infected + "\"."));
     ASSERT_EQ(1u, host.reports.size());
     EXPECT_EQ(0u, host.reports[0].find("Trojan.Drevok has been successfully removed"))
         << host.reports[0];
-    EXPECT_EQ(kResultDone, resultCode(ending, runCounters));
+    EXPECT_EQ(kResultDone, resultCode(ending, ending.counters));
     EXPECT_EQ(0, reboots);
     ASSERT_LE(2u, host.statuses.size());
     EXPECT_EQ("creating log file", host.statuses.front());
@@ -86,17 +85,18 @@ TEST_F(RunRemoval, ACancelledRunStopsTheWalkAndStillReports) {
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(writeFile(folder.file("clean" + std::to_string(i) + ".txt"), "clean"));
     host.stepPerReading = WalkPacer::kInterval / 4;
-    host.onRound = [] { runCounters.scanCancelled = 1; };
+    host.onRound = [this] { host.run()->cancelScan(); };
     RunEnding ending = run();
     EXPECT_TRUE(ending.reported);
-    EXPECT_GE(runCounters.filesScanned, 1u);
-    EXPECT_LE(runCounters.filesScanned, 4u);
+    EXPECT_TRUE(logHolds("The scanning procedure was cancelled."));
+    EXPECT_GE(ending.counters.filesScanned, 1u);
+    EXPECT_LE(ending.counters.filesScanned, 4u);
     ASSERT_EQ(1u, host.reports.size());
     EXPECT_EQ(
         "Trojan.Drevok has not been found on your computer, but the scan\nwas cancelled before "
         "it finished. The virus may still be present on the machine.\n",
         host.reports[0]);
-    EXPECT_EQ(kResultCancelled, resultCode(ending, runCounters));
+    EXPECT_EQ(kResultCancelled, resultCode(ending, ending.counters));
 }
 
 // Without an enabled Administrators group the run reports the rights lines and
@@ -111,9 +111,9 @@ TEST_F(RunRemoval, ARightsStopReportsAndChangesNothing) {
         EXPECT_TRUE(ending.reported);
         EXPECT_TRUE(ending.rightsMissing);
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(infected.c_str()));
-        EXPECT_EQ(0u, runCounters.filesScanned);
+        EXPECT_EQ(0u, ending.counters.filesScanned);
         EXPECT_TRUE(logHolds("You do not have Administrator rights to run the tool."));
-        EXPECT_EQ(kResultNoRights, resultCode(ending, runCounters));
+        EXPECT_EQ(kResultNoRights, resultCode(ending, ending.counters));
         return;
     }
     identifyPlatform();

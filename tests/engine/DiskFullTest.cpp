@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,12 +34,12 @@ Unpacking unpack(const std::string& bytes, const std::string& defs, ExtractedFil
 // What the run does after unpacking: a log line, and on the 95 family a
 // deletion scheduled in WININIT.INI (on NT in the registry).
 void expectLogAndWininitWritable(const std::string& folder) {
+    LogCapture capture;
     const std::string logPath = folder + "\\run.log";
     {
-        RunBuffers buffers;
-        openLog(logPath.c_str());
-        logMessage("written after the disk filled up");
-        closeLog();
+        RunLog log;
+        log.open(logPath.c_str());
+        log.message("written after the disk filled up");
     }
     EXPECT_EQ(std::vector<std::string>{"written after the disk filled up"}, readLines(logPath));
     const std::string held = folder + "\\held.bin";
@@ -46,7 +48,7 @@ void expectLogAndWininitWritable(const std::string& folder) {
     ASSERT_TRUE(holder.held());
     const std::string wininit = windowsFile("WININIT.INI");
     DeleteFileA(wininit.c_str());
-    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(held.c_str()));
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(capture.run(), held.c_str()));
     if (!platformInfo.isNT) {
         EXPECT_EQ("[rename]\r\nNUL=" + shortPath(held) + "\r\n", readFile(wininit));
     }

@@ -25,10 +25,10 @@ TEST_F(EngineWithoutInit, EveryFileIsCleanAtTheEngineStage) {
     profile->useScanningEngine = 1;
     profile->scanOnlyPath = tree.path().c_str();
     LogCapture capture;
-    scanDrives(WalkSettings{0, nullptr, 0, nullptr});
+    scanDrives(capture.run(), WalkSettings{0, nullptr, 0, nullptr});
 
     EXPECT_EQ(std::vector<std::string>{}, capture.lines());
-    EXPECT_EQ(1u, runCounters.filesScanned);
+    EXPECT_EQ(1u, capture.counters().filesScanned);
     EXPECT_EQ("KEVTEST-INFECTED", readFile(marked));
     // Loaded and unloaded, never called.
     const std::vector<std::string> loadedOnly = {"load", "unload"};

@@ -28,10 +28,11 @@ size_t linesWith(const std::vector<std::string>& lines, const std::string& part)
 }
 
 void walk(const std::string& tree) {
+    LogCapture capture;
     ScopedProfile profile;
     profile->useScanningEngine = 1;
     profile->scanOnlyPath = tree.c_str();
-    scanDrives(WalkSettings{0, nullptr, 0, nullptr});
+    scanDrives(capture.run(), WalkSettings{0, nullptr, 0, nullptr});
 }
 
 TEST_F(EngineWalk, InfectedFilesAreRepairedDeletedOrScheduled) {
@@ -68,11 +69,11 @@ TEST_F(EngineWalk, InfectedFilesAreRepairedDeletedOrScheduled) {
     std::sort(expected.begin(), expected.end());
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(expected, lines);
-    EXPECT_EQ(5u, runCounters.filesScanned);
-    EXPECT_EQ(1u, runCounters.filesRepaired);
-    EXPECT_EQ(2u, runCounters.filesDeleted);
-    EXPECT_EQ(1u, runCounters.filesPendingReboot);
-    EXPECT_EQ(0u, runCounters.filesUndeletable);
+    EXPECT_EQ(5u, capture.counters().filesScanned);
+    EXPECT_EQ(1u, capture.counters().filesRepaired);
+    EXPECT_EQ(2u, capture.counters().filesDeleted);
+    EXPECT_EQ(1u, capture.counters().filesPendingReboot);
+    EXPECT_EQ(0u, capture.counters().filesUndeletable);
 
     EXPECT_EQ("before  after", readFile(repairable));  // cut through the callbacks
     EXPECT_FALSE(fileExists(stubborn));
@@ -178,7 +179,6 @@ TEST_F(EngineWalk, AfterItsFirstFaultTheEngineIsOffForTheRestOfTheWalk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        runCounters = {};
         clearEngineLog();
         TemporaryFolderOverride temporary;
         TempFolder tree;

@@ -152,22 +152,20 @@ TEST(OnAccess, AFolderValueOfAnotherTypeIsIgnored) {
 // also when it was cancelled.
 TEST(OnAccess, TheWalkPausesAroundItself) {
     for (uint32_t cancelled : {0u, 1u}) {
+        LogCapture capture;
         SCOPED_TRACE(cancelled);
         InstalledScanner scanner("kevap_recorder.dll", false);
         TempFolder folder;
         writeFile(folder.file("a.txt"), "clean");
         ScopedProfile profile;
         profile->scanOnlyPath = folder.path().c_str();
-        runCounters = {};
-        runCounters.scanCancelled = cancelled;
-        LogCapture capture;
-        scanDrives(WalkSettings{0, nullptr, 0, nullptr});
+        capture.run().counters.scanCancelled = cancelled;
+        scanDrives(capture.run(), WalkSettings{0, nullptr, 0, nullptr});
         EXPECT_FALSE(onAccessControlReady());
-        EXPECT_EQ(cancelled ? 0u : 1u, runCounters.filesScanned);
+        EXPECT_EQ(cancelled ? 0u : 1u, capture.counters().filesScanned);
         const std::vector<std::string> expected = {"load", "pause", "resume", "unload"};
         EXPECT_EQ(expected, recorded());
     }
-    runCounters = {};
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(LabDrives, FixedDrivesAndMappedOnesOnlyWhenAsked) {
         for (const char* drive : kDrives)
             ASSERT_TRUE(writeInfectedSmall(std::string(drive) + "\\infected.bin"));
         LogCapture capture;
-        scanDrives(WalkSettings{true, exclude.c_str(), c.scanMappedDrives, nullptr});
+        scanDrives(capture.run(), WalkSettings{true, exclude.c_str(), c.scanMappedDrives, nullptr});
         for (int i = 0; i < 4; ++i) {
             std::string path = std::string(kDrives[i]) + "\\infected.bin";
             EXPECT_EQ(c.walked[i], !fileExists(path)) << path;
@@ -63,11 +63,10 @@ TEST(LabDots, Plant) {
 // The path rules fold the dots of "C:\lab\dots\...\*.*" away, so the folder is
 // entered through its short name, and the infected file in it is found there.
 TEST(LabDots, AThreeDotFolderIsEnteredAndTheDotEntriesAreNot) {
-    runCounters = {};
     const std::string shortName = shortNameOf(L"C:\\lab\\dots", L"...");
     ASSERT_FALSE(shortName.empty());
     LogCapture capture;
-    scanFolder(WalkSettings{0, nullptr, 0, nullptr}, "C:\\lab\\dots");
+    scanFolder(capture.run(), WalkSettings{0, nullptr, 0, nullptr}, "C:\\lab\\dots");
     std::vector<std::string> lines = capture.lines();
     std::sort(lines.begin(), lines.end());
     const std::vector<std::string> expected = {
@@ -76,7 +75,7 @@ TEST(LabDots, AThreeDotFolderIsEnteredAndTheDotEntriesAreNot) {
     };
     EXPECT_EQ(expected, lines);
     // "." and ".." would have walked the folder again and its parent.
-    EXPECT_EQ(2u, runCounters.filesScanned);
+    EXPECT_EQ(2u, capture.counters().filesScanned);
 }
 
 }  // namespace

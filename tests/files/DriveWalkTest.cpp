@@ -65,11 +65,11 @@ TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runCounters = {};
         InfectedTree tree(files);
         std::string exclude = c.exclude ? (c.afterRoot ? tree.root() : "") + c.exclude : "";
         LogCapture capture;
-        scanFolder(settingsExcluding(c.exclude ? &exclude : nullptr), tree.root().c_str());
+        scanFolder(capture.run(), settingsExcluding(c.exclude ? &exclude : nullptr),
+                   tree.root().c_str());
         for (const std::string& file : files) {
             bool survives =
                 std::find(c.survivors.begin(), c.survivors.end(), file) != c.survivors.end();
@@ -78,8 +78,8 @@ TEST_F(Walk, ExclusionsArePlainPrefixesOfFolders) {
             std::vector<std::string> lines = capture.lines();
             EXPECT_EQ(survives ? 0 : 1, std::count(lines.begin(), lines.end(), line)) << file;
         }
-        EXPECT_EQ(files.size() - c.survivors.size(), runCounters.filesScanned);
-        EXPECT_EQ(files.size() - c.survivors.size(), runCounters.filesDeleted);
+        EXPECT_EQ(files.size() - c.survivors.size(), capture.counters().filesScanned);
+        EXPECT_EQ(files.size() - c.survivors.size(), capture.counters().filesDeleted);
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(Walk, TheRootOfADriveIsWalkedWithoutItsBackslash) {
     InfectedTree tree({"nested.bin"});
     const std::string exclude = "C:\\";
     LogCapture capture;
-    scanDrives(WalkSettings{1, exclude.c_str(), 0, nullptr});
+    scanDrives(capture.run(), WalkSettings{1, exclude.c_str(), 0, nullptr});
     EXPECT_FALSE(fileExists(rootFile));
     EXPECT_TRUE(fileExists(tree.path("nested.bin")));
     DeleteFileA(rootFile.c_str());
@@ -102,11 +102,11 @@ TEST_F(Walk, ScanOnlyPathReplacesTheDrives) {
     ScopedProfile profile;
     profile->scanOnlyPath = tree.root().c_str();
     LogCapture capture;
-    scanDrives(WalkSettings{0, nullptr, 1, nullptr});
+    scanDrives(capture.run(), WalkSettings{0, nullptr, 1, nullptr});
     EXPECT_FALSE(fileExists(tree.path("a.bin")));
     EXPECT_FALSE(fileExists(tree.path("sub\\b.bin")));
     EXPECT_TRUE(fileExists(rootFile));
-    EXPECT_EQ(2u, runCounters.filesScanned);
+    EXPECT_EQ(2u, capture.counters().filesScanned);
     DeleteFileA(rootFile.c_str());
 }
 
@@ -134,7 +134,7 @@ TEST_F(Walk, AttributesArePutBackExceptOnDeletedFiles) {
         ASSERT_EQ(c.attributes, before.back() & c.attributes);
     }
     LogCapture capture;
-    scanFolder(settingsExcluding(nullptr), folder.path().c_str());
+    scanFolder(capture.run(), settingsExcluding(nullptr), folder.path().c_str());
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         if (cases[i].infected)
@@ -142,8 +142,8 @@ TEST_F(Walk, AttributesArePutBackExceptOnDeletedFiles) {
         else
             EXPECT_EQ(before[i], attributesOf(folder.file(cases[i].name)));
     }
-    EXPECT_EQ(5u, runCounters.filesScanned);
-    EXPECT_EQ(1u, runCounters.filesDeleted);
+    EXPECT_EQ(5u, capture.counters().filesScanned);
+    EXPECT_EQ(1u, capture.counters().filesDeleted);
 }
 
 // Held with read sharing only, the infected file can be examined but not deleted.
@@ -162,7 +162,7 @@ TEST_F(Walk, AnUndeletableFileKeepsItsAttributesAScheduledOneDoesNot) {
     {
         HeldFile holder(path, "read");
         ASSERT_TRUE(holder.held());
-        scanFolder(settingsExcluding(nullptr), folder.path().c_str());
+        scanFolder(capture.run(), settingsExcluding(nullptr), folder.path().c_str());
     }
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
@@ -170,12 +170,12 @@ TEST_F(Walk, AnUndeletableFileKeepsItsAttributesAScheduledOneDoesNot) {
         EXPECT_EQ("The tool could not delete the viral file \"" + path +
                       "\", it will be deleted on next reboot.",
                   lines[0]);
-        EXPECT_EQ(1u, runCounters.filesPendingReboot);
+        EXPECT_EQ(1u, capture.counters().filesPendingReboot);
         // Cleared for the deletion and not put back (Wine reports archive on every file).
         EXPECT_EQ(0u, attributesOf(path) & FILE_ATTRIBUTE_READONLY);
     } else {
         EXPECT_EQ("The tool could not delete the viral file \"" + path + "\".", lines[0]);
-        EXPECT_EQ(1u, runCounters.filesUndeletable);
+        EXPECT_EQ(1u, capture.counters().filesUndeletable);
         EXPECT_EQ(attributes, attributesOf(path));
     }
 }
@@ -188,18 +188,18 @@ TEST_F(Walk, AFileHeldWithoutSharingIsNeitherNamedNorTouched) {
     {
         HeldFile holder(path, "none");
         ASSERT_TRUE(holder.held());
-        scanFolder(settingsExcluding(nullptr), folder.path().c_str());
+        scanFolder(capture.run(), settingsExcluding(nullptr), folder.path().c_str());
     }
     EXPECT_TRUE(capture.lines().empty());
     EXPECT_TRUE(fileExists(path));
-    EXPECT_EQ(1u, runCounters.filesScanned);
-    EXPECT_EQ(0u, runCounters.rebootNeeded);
+    EXPECT_EQ(1u, capture.counters().filesScanned);
+    EXPECT_EQ(0u, capture.counters().rebootNeeded);
 }
 
 TEST_F(Walk, AFolderThatCannotBeListedIsLogged) {
     const std::string folder = "C:\\lab\\no-such-folder";
     LogCapture capture;
-    scanFolder(settingsExcluding(nullptr), folder.c_str());
+    scanFolder(capture.run(), settingsExcluding(nullptr), folder.c_str());
     const std::vector<std::string> expected = {"The folder \"" + folder + "\" was not scanned."};
     EXPECT_EQ(expected, capture.lines());
 }
@@ -292,14 +292,14 @@ TEST_F(Walk, AFolderPathOf516CharactersIsListedALongerOneIsNot) {
         const std::string folder = "C:\\" + std::string(length - 3, 'f');
         FakeListing listing({{folder, {listedEntry("x")}}});
         LogCapture capture;
-        scanFolder(settingsExcluding(nullptr), folder.c_str());
+        scanFolder(capture.run(), settingsExcluding(nullptr), folder.c_str());
         const bool listed = length == 516;
         EXPECT_EQ(listed ? 1u : 0u, listing.listed().size());
         const std::vector<std::string> expected = {
             listed ? "The folder/file \"x\" in the folder \"" + folder + "\" was not scanned."
                    : "The folder \"" + folder + "\" was not scanned."};
         EXPECT_EQ(expected, capture.lines());
-        EXPECT_EQ(0u, runCounters.filesScanned);
+        EXPECT_EQ(0u, capture.counters().filesScanned);
     }
 }
 
@@ -316,14 +316,14 @@ TEST_F(Walk, AnEntryThatDoesNotFitEndsTheWalkOfItsFolderOnly) {
         {child, {listedEntry(std::string(116, 'a')), listedEntry(overlong), listedEntry("c.bin")}},
     });
     LogCapture capture;
-    scanFolder(settingsExcluding(nullptr), parent.c_str());
+    scanFolder(capture.run(), settingsExcluding(nullptr), parent.c_str());
     const std::vector<std::string> expected = {
         "The file \"" + child + "\\" + std::string(116, 'a') + "\" could not be scanned.",
         "The folder/file \"" + overlong + "\" in the folder \"" + child + "\" was not scanned.",
         "The file \"" + parent + "\\z.bin\" could not be scanned."};
     EXPECT_EQ(expected, capture.lines());
     // The entry before it, and the parent's next entry.
-    EXPECT_EQ(2u, runCounters.filesScanned);
+    EXPECT_EQ(2u, capture.counters().filesScanned);
 }
 
 // Listed names that no ANSI path can open, of entries without a short name.
@@ -333,7 +333,7 @@ TEST_F(Walk, EntriesNoNameReachesAreReportedAndNotCounted) {
                           {listedEntry("??.bin"), listedEntry("trail."), listedEntry("trail "),
                            listedEntry("??", FILE_ATTRIBUTE_DIRECTORY), listedEntry("ok.bin")}}});
     LogCapture capture;
-    scanFolder(settingsExcluding(nullptr), folder.c_str());
+    scanFolder(capture.run(), settingsExcluding(nullptr), folder.c_str());
     const std::vector<std::string> expected = {
         "The file \"" + folder + "\\??.bin\" could not be scanned.",
         "The file \"" + folder + "\\trail.\" could not be scanned.",
@@ -341,7 +341,7 @@ TEST_F(Walk, EntriesNoNameReachesAreReportedAndNotCounted) {
         "The folder \"" + folder + "\\??\" was not scanned.",
     };
     EXPECT_EQ(expected, capture.lines());
-    EXPECT_EQ(1u, runCounters.filesScanned);
+    EXPECT_EQ(1u, capture.counters().filesScanned);
 }
 
 std::string ansiOf(const std::wstring& text) {
@@ -395,12 +395,12 @@ TEST_F(Walk, FilesTheListedNameCannotOpenAreReachedByTheirShortNames) {
     }
 
     LogCapture capture;
-    scanFolder(settingsExcluding(nullptr), temp.path().c_str());
+    scanFolder(capture.run(), settingsExcluding(nullptr), temp.path().c_str());
     std::vector<std::string> lines = capture.lines();
     std::sort(lines.begin(), lines.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, lines);
-    EXPECT_EQ(std::size(cases), runCounters.filesScanned);
+    EXPECT_EQ(std::size(cases), capture.counters().filesScanned);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         const std::wstring path = folderOf(c) + L"\\" + c.name;
@@ -413,35 +413,35 @@ TEST_F(Walk, FilesTheListedNameCannotOpenAreReachedByTheirShortNames) {
 // Cancel is confirmed inside the host's round of messages; the walk gives the
 // host one before it deletes a file.
 TEST_F(Walk, CancelStopsTheWalkAfterTheCurrentEntry) {
+    LogCapture capture;
     InfectedTree tree({"a.bin", "b.bin", "c.bin", "d.bin", "sub\\e.bin", "sub\\f.bin"});
     RecordingHost host;
-    host.onRound = [] {
-        if (runCounters.filesScanned != 0) runCounters.scanCancelled = 1;
+    host.onRound = [&capture] {
+        if (capture.counters().filesScanned != 0) capture.run().counters.scanCancelled = 1;
     };
-    LogCapture capture;
-    scanFolder(WalkSettings{false, nullptr, false, &host}, tree.root().c_str());
-    EXPECT_EQ(1u, runCounters.scanCancelled);
-    EXPECT_EQ(1u, runCounters.filesScanned);
-    EXPECT_EQ(1u, runCounters.filesDeleted);
-    runCounters.scanCancelled = 1;
-    scanFolder(settingsExcluding(nullptr), tree.root().c_str());
-    EXPECT_EQ(1u, runCounters.filesScanned);
+    scanFolder(capture.run(), WalkSettings{false, nullptr, false, &host}, tree.root().c_str());
+    EXPECT_EQ(1u, capture.counters().scanCancelled);
+    EXPECT_EQ(1u, capture.counters().filesScanned);
+    EXPECT_EQ(1u, capture.counters().filesDeleted);
+    capture.run().counters.scanCancelled = 1;
+    scanFolder(capture.run(), settingsExcluding(nullptr), tree.root().c_str());
+    EXPECT_EQ(1u, capture.counters().filesScanned);
 }
 
 // With time passing as the walk goes, Cancel confirmed in the first round of
 // messages stops it within a few entries, not at its end.
 TEST_F(Walk, CancelIsSeenWithinAnIntervalOfTheHostsClock) {
+    LogCapture capture;
     TempFolder folder;
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(writeFile(folder.file("clean" + std::to_string(i) + ".txt"), "clean"));
     RecordingHost host;
     host.stepPerReading = WalkPacer::kInterval / 4;
-    host.onRound = [] { runCounters.scanCancelled = 1; };
-    LogCapture capture;
-    scanFolder(WalkSettings{false, nullptr, false, &host}, folder.path().c_str());
+    host.onRound = [&capture] { capture.run().counters.scanCancelled = 1; };
+    scanFolder(capture.run(), WalkSettings{false, nullptr, false, &host}, folder.path().c_str());
     EXPECT_EQ(1, host.rounds);
-    EXPECT_GE(runCounters.filesScanned, 1u);
-    EXPECT_LE(runCounters.filesScanned, 4u);
+    EXPECT_GE(capture.counters().filesScanned, 1u);
+    EXPECT_LE(capture.counters().filesScanned, 4u);
 }
 
 }  // namespace

@@ -85,26 +85,27 @@ TEST_F(DroppedFilesInWindows, ExistingFilesAreDeletedAndMissingOnesPassedOver) {
     ASSERT_TRUE(writeFile(path("o.vbs"), "' script"));
     SetFileAttributesA(path("o.vbs").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     LogCapture capture;
-    removeDroppedFiles();
+    removeDroppedFiles(capture.run());
     const std::vector<std::string> expected = {
         "The file \"" + path("o.reg") + "\" is infected. The file has been deleted.",
         "The file \"" + path("o.vbs") + "\" is infected. The file has been deleted.",
     };
     EXPECT_EQ(expected, capture.lines());
-    EXPECT_EQ(2u, runCounters.filesDeleted);
+    EXPECT_EQ(2u, capture.counters().filesDeleted);
     EXPECT_FALSE(fileExists(path("o.reg")));
     EXPECT_FALSE(fileExists(path("o.vbs")));
 }
 
 TEST_F(DroppedFilesInWindows, NoDroppedFileMeansNoLineAndNoTally) {
     LogCapture capture;
-    removeDroppedFiles();
+    removeDroppedFiles(capture.run());
     EXPECT_TRUE(capture.lines().empty());
-    EXPECT_EQ(RunCounters{}.filesDeleted, runCounters.filesDeleted);
-    EXPECT_EQ(0u, runCounters.filesPendingReboot + runCounters.filesUndeletable);
+    EXPECT_EQ(RunCounters{}.filesDeleted, capture.counters().filesDeleted);
+    EXPECT_EQ(0u, capture.counters().filesPendingReboot + capture.counters().filesUndeletable);
 }
 
 TEST_F(DroppedFilesInWindows, APathTooLongToFormIsLoggedAndTheOthersStillRemoved) {
+    LogCapture capture;
     // Under the lab's C:\windows\system32 the first name fits the expansion's
     // 260 characters but not the file calls' 259; the second does not fit at all.
     const std::string system = systemFolder() + "\\";
@@ -115,9 +116,8 @@ TEST_F(DroppedFilesInWindows, APathTooLongToFormIsLoggedAndTheOthersStillRemoved
     ScopedProfile profile;
     profile->droppedFiles = dropped;
     ASSERT_TRUE(writeFile(path("o.reg"), "REGEDIT4"));
-    RunCounters before = runCounters;
-    LogCapture capture;
-    removeDroppedFiles();
+    RunCounters before = capture.counters();
+    removeDroppedFiles(capture.run());
     const std::vector<std::string> expected = {
         "The file \"" + fitsOnlyTheBuffer +
             "\" could not be checked: its full path is longer than 259 characters.",
@@ -126,8 +126,8 @@ TEST_F(DroppedFilesInWindows, APathTooLongToFormIsLoggedAndTheOthersStillRemoved
         "The file \"" + path("o.reg") + "\" is infected. The file has been deleted.",
     };
     EXPECT_EQ(expected, capture.lines());
-    EXPECT_EQ(before.filesDeleted + 1, runCounters.filesDeleted);
-    EXPECT_EQ(before.filesUndeletable, runCounters.filesUndeletable);
+    EXPECT_EQ(before.filesDeleted + 1, capture.counters().filesDeleted);
+    EXPECT_EQ(before.filesUndeletable, capture.counters().filesUndeletable);
 }
 
 TEST_F(DroppedFilesInWindows, AFileInUseIsScheduled) {
@@ -136,14 +136,14 @@ TEST_F(DroppedFilesInWindows, AFileInUseIsScheduled) {
     {
         HeldFile holder(path("o2.reg"), "none");
         ASSERT_TRUE(holder.held());
-        removeDroppedFiles();
+        removeDroppedFiles(capture.run());
     }
     const std::vector<std::string> expected = {
         "The file \"" + path("o2.reg") +
         "\" is infected. This file will be deleted by rebooting your system."};
     EXPECT_EQ(expected, capture.lines());
-    EXPECT_EQ(1u, runCounters.filesPendingReboot);
-    EXPECT_EQ(1u, runCounters.rebootNeeded);
+    EXPECT_EQ(1u, capture.counters().filesPendingReboot);
+    EXPECT_EQ(1u, capture.counters().rebootNeeded);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TEST_F(Deletion, AReadOnlyFileIsDeletedAtOnce) {
     std::string path = folder.file("readonly.bin");
     ASSERT_TRUE(writeFile(path, "x"));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(DeletionOutcome::Deleted, deleteWithRebootFallback(path.c_str()));
+    EXPECT_EQ(DeletionOutcome::Deleted, deleteWithRebootFallback(capture.run(), path.c_str()));
     EXPECT_FALSE(fileExists(path));
-    EXPECT_EQ(0u, runCounters.rebootNeeded);
+    EXPECT_EQ(0u, capture.counters().rebootNeeded);
     EXPECT_TRUE(capture.lines().empty());
 }
 
@@ -36,8 +36,8 @@ TEST_F(Deletion, AFileInUseIsScheduledForTheNextStart) {
     ASSERT_TRUE(holder.held());
     DeleteFileA(wininitPath().c_str());
 
-    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(path.c_str()));
-    EXPECT_EQ(1u, runCounters.rebootNeeded);
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(capture.run(), path.c_str()));
+    EXPECT_EQ(1u, capture.counters().rebootNeeded);
     EXPECT_TRUE(fileExists(path));
     EXPECT_TRUE(capture.lines().empty());
     if (!platformInfo.isNT) {
@@ -84,9 +84,9 @@ TEST_F(Deletion, EachScheduledFileIsAddedAndEveryOtherByteKeptOnThe95Family) {
     HeldFile holdSecond(second, "none");
     ASSERT_TRUE(holdFirst.held() && holdSecond.held());
 
-    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(first.c_str()));
-    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(second.c_str()));
-    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(first.c_str()))
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(capture.run(), first.c_str()));
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(capture.run(), second.c_str()));
+    EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(capture.run(), first.c_str()))
         << "already scheduled";
     EXPECT_EQ("[renamed]\r\nx=y\r\n  [Rename]\r\nNUL=" + shortPath(second) +
                   "\r\nNUL=" + shortPath(first) +
@@ -122,17 +122,18 @@ TEST_F(Deletion, AFailedWriteLeavesWininitAsItWasOnThe95Family) {
     kernel32::WriteFile(nullptr, nullptr, 0, nullptr, nullptr);  // binds the slot
     realWrite = kernel32::WriteFile;
     for (BOOL claimsAll : {FALSE, TRUE}) {
+        LogCapture capture;
         SCOPED_TRACE(claimsAll ? "write reports every byte" : "write fails half way");
-        runCounters = {};
         DeleteFileA(wininitPath().c_str());
         ASSERT_TRUE(writeFile(wininitPath(), pending));
         reportWritten = claimsAll;
         {
             SlotOverride<WriteRoutine> seam(kernel32::WriteFile, halfWrite);
-            EXPECT_EQ(DeletionOutcome::Failed, deleteWithRebootFallback(held.c_str()));
+            EXPECT_EQ(DeletionOutcome::Failed,
+                      deleteWithRebootFallback(capture.run(), held.c_str()));
         }
         EXPECT_EQ(pending, readFile(wininitPath()));
-        EXPECT_EQ(0u, runCounters.rebootNeeded);
+        EXPECT_EQ(0u, capture.counters().rebootNeeded);
         EXPECT_TRUE(replacementLeftovers().empty());
     }
     DeleteFileA(wininitPath().c_str());
@@ -157,7 +158,7 @@ TEST_F(Deletion, PathsOf260CharactersOrMoreAreRefused) {
         if (c.length < MAX_PATH) {
             ASSERT_TRUE(writeFile(path, "x"));
         }
-        EXPECT_EQ(c.result, deleteWithRebootFallback(path.c_str()));
+        EXPECT_EQ(c.result, deleteWithRebootFallback(capture.run(), path.c_str()));
         std::vector<std::string> lines = capture.lines();
         if (c.logged) {
             ASSERT_EQ(1u, lines.size());
@@ -168,7 +169,7 @@ TEST_F(Deletion, PathsOf260CharactersOrMoreAreRefused) {
             EXPECT_TRUE(lines.empty());
             EXPECT_FALSE(fileExists(path));
         }
-        EXPECT_EQ(0u, runCounters.rebootNeeded);
+        EXPECT_EQ(0u, capture.counters().rebootNeeded);
     }
 }
 

@@ -18,7 +18,7 @@ TEST_F(Repair, TheDrevokProfileRepairsNothing) {
     LogCapture capture;
     std::string path = folder.file("any.bin");
     ASSERT_TRUE(writeInfectedSmall(path));
-    EXPECT_EQ(RepairOutcome::NotApplicable, repairBySignature(path.c_str()));
+    EXPECT_EQ(RepairOutcome::NotApplicable, repairBySignature(capture.run(), path.c_str()));
     EXPECT_TRUE(capture.lines().empty());
 }
 
@@ -53,23 +53,22 @@ TEST_F(Repair, RecordsCutTheirRegionsOut) {
     TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runCounters = {};
         RepairProfile profile(c.suffix, "[[BEGIN", c.end, "++");
         LogCapture capture;
         std::string path = folder.file(c.fileName);
         ASSERT_TRUE(writeFile(path, c.content));
-        EXPECT_EQ(c.result, repairBySignature(path.c_str()));
+        EXPECT_EQ(c.result, repairBySignature(capture.run(), path.c_str()));
         EXPECT_EQ(c.repaired, readFile(path));
         std::vector<std::string> lines = capture.lines();
         if (c.result == RepairOutcome::Repaired) {
             ASSERT_EQ(1u, lines.size());
             EXPECT_EQ("The tool has repaired the file \"" + path + "\".", lines[0]);
-            EXPECT_EQ(1u, runCounters.filesRepaired);
+            EXPECT_EQ(1u, capture.counters().filesRepaired);
         } else {
             EXPECT_TRUE(lines.empty());
-            EXPECT_EQ(0u, runCounters.filesRepaired);
+            EXPECT_EQ(0u, capture.counters().filesRepaired);
         }
-        EXPECT_EQ(0u, runCounters.rebootNeeded);
+        EXPECT_EQ(0u, capture.counters().rebootNeeded);
         DeleteFileA(path.c_str());
     }
 }
@@ -81,13 +80,13 @@ TEST_F(Repair, ARecordThatKeepsMatchingEndsInDeletion) {
     LogCapture capture;
     std::string path = folder.file("endless.bin");
     ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
-    EXPECT_EQ(RepairOutcome::Failed, repairBySignature(path.c_str()));
+    EXPECT_EQ(RepairOutcome::Failed, repairBySignature(capture.run(), path.c_str()));
     EXPECT_FALSE(fileExists(path));
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("The file \"" + path + "\" has been deleted since it cannot be repaired.", lines[0]);
-    EXPECT_EQ(1u, runCounters.filesDeleted);
-    EXPECT_EQ(0u, runCounters.filesRepaired);
+    EXPECT_EQ(1u, capture.counters().filesDeleted);
+    EXPECT_EQ(0u, capture.counters().filesRepaired);
 }
 
 // "temp.bin" in the temporary folder may be another program's file, or a copy
@@ -103,7 +102,7 @@ TEST_F(Repair, LeavesAnyTempBinOfTheTemporaryFolderAlone) {
     LogCapture capture;
     std::string path = folder.file("infected.bin");
     ASSERT_TRUE(writeFile(path, "x[[BEGINy"));
-    EXPECT_EQ(RepairOutcome::Repaired, repairBySignature(path.c_str()));
+    EXPECT_EQ(RepairOutcome::Repaired, repairBySignature(capture.run(), path.c_str()));
     EXPECT_EQ("x++y", readFile(path));
     EXPECT_EQ("another program's file", readFile(other));
 }
@@ -119,7 +118,7 @@ TEST_F(Repair, WithoutATemporaryFileTheInfectedFileIsDeleted) {
         std::string missing = folder.file("no-such-folder");
         ScopedEnvironmentVariable tmp("TMP", missing);
         ScopedEnvironmentVariable temp("TEMP", missing);
-        result = repairBySignature(path.c_str());
+        result = repairBySignature(capture.run(), path.c_str());
     }
 
     EXPECT_EQ(RepairOutcome::Failed, result);
@@ -146,7 +145,6 @@ TEST_F(Repair, TheWalkRepairsSmallReadOnlyFilesThroughTheNameThatReachesThem) {
     RepairProfile profile(nullptr, "[[BEGIN", "", "++");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        runCounters = {};
         const std::wstring path = L"\\\\?\\" + root + L"\\" + c.name;
         ASSERT_TRUE(writeFileWide(root + L"\\" + c.name, "x[[BEGINy"));
         ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -154,13 +152,13 @@ TEST_F(Repair, TheWalkRepairsSmallReadOnlyFilesThroughTheNameThatReachesThem) {
         if (name.empty()) name = std::string(c.name.begin(), c.name.end());
         const std::string reaching = folder.file(name);
         LogCapture capture;
-        scanFolder(WalkSettings{0, nullptr, 0, nullptr}, folder.path().c_str());
+        scanFolder(capture.run(), WalkSettings{0, nullptr, 0, nullptr}, folder.path().c_str());
         const std::vector<std::string> expected = {"The tool has repaired the file \"" + reaching +
                                                    "\"."};
         EXPECT_EQ(expected, capture.lines());
         EXPECT_EQ("x++y", readFile(reaching));
         EXPECT_EQ(DWORD{FILE_ATTRIBUTE_READONLY}, attributesOf(reaching) & FILE_ATTRIBUTE_READONLY);
-        EXPECT_EQ(1u, runCounters.filesRepaired);
+        EXPECT_EQ(1u, capture.counters().filesRepaired);
         SetFileAttributesA(reaching.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(reaching.c_str());
     }

@@ -58,7 +58,7 @@ TEST_F(Signatures, DrevokWindowsAndSizes) {
         SCOPED_TRACE(c.name);
         std::string path = folder.file("sample.bin");
         ASSERT_TRUE(writeInfected(path, c.size, bytesOf(c.pattern), c.at));
-        EXPECT_EQ(c.matches, matchFileSignatures(path.c_str()));
+        EXPECT_EQ(c.matches, matchFileSignatures(capture.run(), path.c_str()));
     }
     EXPECT_TRUE(capture.lines().empty());
 }
@@ -67,12 +67,13 @@ TEST_F(Signatures, AChangedByteBreaksTheMatch) {
     TempFolder folder;
     std::string pattern = plainFilePattern();
     for (size_t changed : {size_t{0}, size_t{31}, pattern.size() - 1}) {
+        LogCapture capture;
         SCOPED_TRACE(changed);
         std::string altered = pattern;
         altered[changed] = static_cast<char>(altered[changed] ^ 0x01);
         std::string path = folder.file("changed.bin");
         ASSERT_TRUE(writeInfected(path, 27584, altered, 27100));
-        EXPECT_FALSE(matchFileSignatures(path.c_str()));
+        EXPECT_FALSE(matchFileSignatures(capture.run(), path.c_str()));
     }
 }
 
@@ -100,6 +101,7 @@ TEST_F(Signatures, EntryPositionRules) {
     const FileSignatureEntry& drevokEntry = drevokProfile.fileSignatures.groups[0].entries[0];
     TempFolder folder;
     for (const EntryCase& c : cases) {
+        LogCapture capture;
         SCOPED_TRACE(c.name);
         ScopedProfile profile;
         FileSignatureEntry entry = drevokEntry;
@@ -110,7 +112,7 @@ TEST_F(Signatures, EntryPositionRules) {
         profile->fileSignatures = {1, 1, &group};
         std::string path = folder.file("entry.bin");
         ASSERT_TRUE(writeInfected(path, c.size, plainFilePattern(), c.at));
-        EXPECT_EQ(c.matches, matchFileSignatures(path.c_str()));
+        EXPECT_EQ(c.matches, matchFileSignatures(capture.run(), path.c_str()));
     }
 }
 
@@ -139,11 +141,12 @@ TEST_F(Signatures, GroupsOfSeveralEntries) {
     std::string path = folder.file("groups.bin");
     ASSERT_TRUE(writeInfected(path, 2000, plainFilePattern(), 100));
     for (const Case& c : cases) {
+        LogCapture capture;
         SCOPED_TRACE(c.name);
         ScopedProfile profile;
         FileSignatureGroup group = {0, c.entries};
         profile->fileSignatures = {1, c.entriesPerGroup, &group};
-        EXPECT_EQ(c.matches, matchFileSignatures(path.c_str()));
+        EXPECT_EQ(c.matches, matchFileSignatures(capture.run(), path.c_str()));
     }
 }
 
@@ -168,6 +171,7 @@ TEST_F(Signatures, FilesOfSeveralGigabytesAreExamined) {
     TempFolder folder;
     std::string pattern = plainFilePattern();
     for (const Case& c : cases) {
+        LogCapture capture;
         SCOPED_TRACE(c.name);
         std::string path = folder.file("large.bin");
         {
@@ -189,7 +193,7 @@ TEST_F(Signatures, FilesOfSeveralGigabytesAreExamined) {
         entry.offset = c.offset;
         FileSignatureGroup group = {c.fromStart ? 0u : 1000u, &entry};
         profile->fileSignatures = {1, 1, &group};
-        EXPECT_EQ(c.matches, matchFileSignatures(path.c_str()));
+        EXPECT_EQ(c.matches, matchFileSignatures(capture.run(), path.c_str()));
         DeleteFileA(path.c_str());
     }
 }
@@ -228,10 +232,11 @@ TEST_F(Signatures, WindowsLongerThanOneReadAreSearchedAcrossReads) {
     TempFolder folder;
     std::string path = folder.file("long-window.bin");
     for (const Case& c : cases) {
+        LogCapture capture;
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeInfected(path, windowStart + windowLength + 100, pattern,
                                   static_cast<uint32_t>(windowStart + c.at)));
-        EXPECT_EQ(c.matches, matchFileSignatures(path.c_str()));
+        EXPECT_EQ(c.matches, matchFileSignatures(capture.run(), path.c_str()));
     }
 }
 
@@ -240,12 +245,12 @@ TEST_F(Signatures, AFileHeldForWritingIsNotOpenedAndNothingIsLogged) {
     LogCapture capture;
     std::string path = folder.file("held.bin");
     ASSERT_TRUE(writeInfectedSmall(path));
-    ASSERT_TRUE(matchFileSignatures(path.c_str()));
+    ASSERT_TRUE(matchFileSignatures(capture.run(), path.c_str()));
     for (const char* sharing : {"write", "none"}) {
         SCOPED_TRACE(sharing);
         HeldFile holder(path, sharing);
         ASSERT_TRUE(holder.held());
-        EXPECT_FALSE(matchFileSignatures(path.c_str()));
+        EXPECT_FALSE(matchFileSignatures(capture.run(), path.c_str()));
     }
     EXPECT_TRUE(capture.lines().empty());
 }
@@ -253,7 +258,7 @@ TEST_F(Signatures, AFileHeldForWritingIsNotOpenedAndNothingIsLogged) {
 TEST_F(Signatures, OverlongPathsAreReportedAsNotScanned) {
     LogCapture capture;
     std::string path = "C:\\" + std::string(257, 'p');
-    EXPECT_FALSE(matchFileSignatures(path.c_str()));
+    EXPECT_FALSE(matchFileSignatures(capture.run(), path.c_str()));
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("The file \"" + path + "\" could not be scanned.", lines[0]);

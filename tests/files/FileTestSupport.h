@@ -66,8 +66,5 @@ private:
 // Fresh counters and platform flags for each test.
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        runCounters = {};
-        identifyPlatform();
-    }
+    void SetUp() override { identifyPlatform(); }
 };

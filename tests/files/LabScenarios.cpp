@@ -40,9 +40,10 @@ TEST_F(LabSchedule, FilesInUseAreScheduled) {
         ASSERT_TRUE(writeFile(path, "pending"));
         HeldFile holder(path, "none");
         ASSERT_TRUE(holder.held());
-        EXPECT_EQ(DeletionOutcome::Scheduled, deleteWithRebootFallback(path.c_str()));
+        EXPECT_EQ(DeletionOutcome::Scheduled,
+                  deleteWithRebootFallback(capture.run(), path.c_str()));
     }
-    EXPECT_EQ(1u, runCounters.rebootNeeded);
+    EXPECT_EQ(1u, capture.counters().rebootNeeded);
     if (!platformInfo.isNT) {
         EXPECT_EQ(otherSections + "[rename]\r\nNUL=" + shortPath(paths[1]) +
                       "\r\nNUL=" + shortPath(paths[0]) + "\r\n" + otherEntries,
@@ -59,8 +60,8 @@ TEST_F(LabSchedule, AReplacementIsScheduled) {
     ASSERT_TRUE(writeFile(target, "infected"));
     ASSERT_TRUE(writeFile(source, "clean"));
     LogCapture capture;
-    EXPECT_TRUE(replaceAtRestart(target.c_str(), source.c_str()));
-    EXPECT_EQ(1u, runCounters.rebootNeeded);
+    EXPECT_TRUE(replaceAtRestart(capture.run(), target.c_str(), source.c_str()));
+    EXPECT_EQ(1u, capture.counters().rebootNeeded);
     EXPECT_TRUE(capture.lines().empty());
     if (!platformInfo.isNT) {
         // In short names, which the reader at start-up needs.
@@ -95,8 +96,8 @@ TEST_F(LabRepair, KeepsTheRepairedCopyWhenTheFileCannotBeReplaced) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         LogCapture capture;
-        EXPECT_EQ(RepairOutcome::Failed, repairBySignature(path.c_str()));
-        EXPECT_EQ(0u, runCounters.filesRepaired);
+        EXPECT_EQ(RepairOutcome::Failed, repairBySignature(capture.run(), path.c_str()));
+        EXPECT_EQ(0u, capture.counters().filesRepaired);
         std::vector<std::string> lines = capture.lines();
         ASSERT_EQ(2u, lines.size());
         const std::string keptPrefix =

@@ -2,6 +2,8 @@
 // meets them; the same names anywhere else are deleted as usual.
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 #include <string>
 #include <vector>
 
@@ -52,30 +54,34 @@ struct Route {
 };
 
 void byDeletion(const std::string& path, const std::string&) {
-    deleteWithRebootFallback(path.c_str());
+    LogCapture capture;
+    deleteWithRebootFallback(capture.run(), path.c_str());
 }
 
 void byDroppedFiles(const std::string&, const std::string& entry) {
+    LogCapture capture;
     ScopedProfile profile;
     const char* const files[] = {entry.c_str(), nullptr};
     profile->droppedFiles = files;
-    removeDroppedFiles();
+    removeDroppedFiles(capture.run());
 }
 
 // A repair record applies, but no repaired copy can be written: the file is
 // handed to deletion.
 void byFailedRepair(const std::string& path, const std::string&) {
+    LogCapture capture;
     RepairProfile profile(nullptr, plainBodyPattern().substr(0, 16), "", "++");
     TempFolder temporary;
     std::string missing = temporary.file("no-such-folder");
     ScopedEnvironmentVariable tmp("TMP", missing);
     ScopedEnvironmentVariable temp("TEMP", missing);
-    EXPECT_EQ(RepairOutcome::Failed, repairBySignature(path.c_str()));
+    EXPECT_EQ(RepairOutcome::Failed, repairBySignature(capture.run(), path.c_str()));
 }
 
 void byWalk(const std::string& path, const std::string&) {
+    LogCapture capture;
     std::string folder = path.substr(0, path.rfind('\\'));
-    scanFolder(WalkSettings{0, nullptr, 0, nullptr}, folder.c_str());
+    scanFolder(capture.run(), WalkSettings{0, nullptr, 0, nullptr}, folder.c_str());
 }
 
 const Route kRoutes[] = {
@@ -107,27 +113,27 @@ TEST_F(SystemFile, IsKeptOnEveryRouteWhileTheSameNameElsewhereGoes) {
         SCOPED_TRACE(route.name);
         {
             SCOPED_TRACE("in the system folder");
-            runCounters = {};
             Planted file(critical, infectedSmallBytes());
             LogCapture capture;
             route.remove(critical, std::string("%system%\\") + criticalName());
             EXPECT_EQ(infectedSmallBytes(), readFile(critical));
             EXPECT_EQ(std::vector<std::string>{leftLine(critical)}, linesNaming(capture, critical));
-            EXPECT_EQ(1u, runCounters.systemFilesLeft);
-            EXPECT_EQ(0u, runCounters.filesDeleted + runCounters.filesUndeletable +
-                              runCounters.filesPendingReboot + runCounters.systemFilesReplaced);
-            EXPECT_EQ(0u, runCounters.rebootNeeded);
+            EXPECT_EQ(1u, capture.counters().systemFilesLeft);
+            EXPECT_EQ(0u, capture.counters().filesDeleted + capture.counters().filesUndeletable +
+                              capture.counters().filesPendingReboot +
+                              capture.counters().systemFilesReplaced);
+            EXPECT_EQ(0u, capture.counters().rebootNeeded);
         }
         {
             SCOPED_TRACE("in another folder");
-            runCounters = {};
             TempFolder folder;
             const std::string elsewhere = folder.file(criticalName());
             Planted file(elsewhere, infectedSmallBytes());
             LogCapture capture;
             route.remove(elsewhere, elsewhere);
             EXPECT_FALSE(fileExists(elsewhere));
-            EXPECT_EQ(0u, runCounters.systemFilesLeft + runCounters.systemFilesReplaced);
+            EXPECT_EQ(0u,
+                      capture.counters().systemFilesLeft + capture.counters().systemFilesReplaced);
             for (const std::string& line : capture.lines())
                 EXPECT_EQ(std::string::npos, line.find("Windows system file")) << line;
         }
@@ -240,7 +246,6 @@ TEST_F(ProtectedCopy, ACleanCopyTakesTheInfectedFilesPlaceOnEveryRoute) {
     const std::string clean(2048, 'c');
     for (const Route& route : kRoutes) {
         SCOPED_TRACE(route.name);
-        runCounters = {};
         Planted copy(cached(), clean);
         Planted file(critical(), infectedSmallBytes());
         LogCapture capture;
@@ -251,9 +256,10 @@ TEST_F(ProtectedCopy, ACleanCopyTakesTheInfectedFilesPlaceOnEveryRoute) {
             "The Windows system file \"" + critical() +
             "\" is infected. It was replaced by the protected copy \"" + cached() + "\"."};
         EXPECT_EQ(expected, linesNaming(capture, critical()));
-        EXPECT_EQ(1u, runCounters.systemFilesReplaced);
-        EXPECT_EQ(0u, runCounters.systemFilesLeft + runCounters.filesDeleted +
-                          runCounters.filesUndeletable + runCounters.filesPendingReboot);
+        EXPECT_EQ(1u, capture.counters().systemFilesReplaced);
+        EXPECT_EQ(0u, capture.counters().systemFilesLeft + capture.counters().filesDeleted +
+                          capture.counters().filesUndeletable +
+                          capture.counters().filesPendingReboot);
         EXPECT_EQ(std::vector<std::string>{}, replacementLeftovers(systemFolder()));
     }
 }
@@ -268,14 +274,14 @@ TEST_F(ProtectedCopy, AnInfectedOrEmptyCopyIsNeverPutInPlace) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.note);
-        runCounters = {};
         Planted copy(cached(), row.copy);
         Planted file(critical(), infectedSmallBytes());
         LogCapture capture;
-        EXPECT_EQ(DeletionOutcome::SystemFileKept, deleteWithRebootFallback(critical().c_str()));
+        EXPECT_EQ(DeletionOutcome::SystemFileKept,
+                  deleteWithRebootFallback(capture.run(), critical().c_str()));
         EXPECT_EQ(infectedSmallBytes(), readFile(critical()));
         EXPECT_EQ(std::vector<std::string>{leftLine(critical())}, capture.lines());
-        EXPECT_EQ(1u, runCounters.systemFilesLeft);
+        EXPECT_EQ(1u, capture.counters().systemFilesLeft);
         EXPECT_EQ(std::vector<std::string>{}, replacementLeftovers(systemFolder()));
     }
 }
@@ -289,15 +295,16 @@ TEST_F(ProtectedCopy, AFileInUseIsReplacedAtTheNextStart) {
     {
         HeldFile holder(critical(), "none");
         ASSERT_TRUE(holder.held());
-        EXPECT_EQ(DeletionOutcome::SystemFileKept, deleteWithRebootFallback(critical().c_str()));
+        EXPECT_EQ(DeletionOutcome::SystemFileKept,
+                  deleteWithRebootFallback(capture.run(), critical().c_str()));
     }
     const std::vector<std::string> expected = {
         "The Windows system file \"" + critical() +
         "\" is infected. It will be replaced by the protected copy \"" + cached() +
         "\" on next reboot."};
     EXPECT_EQ(expected, capture.lines());
-    EXPECT_EQ(1u, runCounters.systemFilesReplaced);
-    EXPECT_EQ(1u, runCounters.rebootNeeded);
+    EXPECT_EQ(1u, capture.counters().systemFilesReplaced);
+    EXPECT_EQ(1u, capture.counters().rebootNeeded);
     EXPECT_EQ(infectedSmallBytes(), readFile(critical()));
     // The copy waiting for the restart, checked and complete, next to the file.
     std::vector<std::string> waiting = replacementLeftovers(systemFolder());

@@ -129,6 +129,7 @@ Comparison compareWalkers(int folders, RunHost& host) {
     Comparison result;
     std::vector<double> ratios;
     for (int f = 0; f < folders; ++f) {
+        RunState run(&host);
         char folder[64];
         snprintf(folder, sizeof folder, "%s\\d%04d", kTree, f);
         Pass minimal, walk;
@@ -139,10 +140,9 @@ Comparison compareWalkers(int folders, RunHost& host) {
                 minimal.files = minimalWalk(folder);
                 minimal.seconds = secondsSince(start);
             } else {
-                runCounters = {};
-                scanFolder(WalkSettings{false, nullptr, false, &host}, folder);
+                scanFolder(run, WalkSettings{false, nullptr, false, &host}, folder);
                 walk.seconds = secondsSince(start);
-                walk.files = runCounters.filesScanned;
+                walk.files = run.counters.filesScanned;
             }
         }
         result.minimal.seconds += minimal.seconds;

@@ -88,15 +88,15 @@ TEST(ThreadSweep, ResolvesTheRoutineBehindTheWrapper) {
 }
 
 TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
+    LogCapture capture;
     TempFolder folder;
     ChildProcess child;
     ThreadFixture fixture;
     ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture));
 
     RoutineWindowProfile profile(fixture);
-    RunCounters before = runCounters;
-    LogCapture capture;
-    EXPECT_TRUE(sweepViralProcesses());
+    RunCounters before = capture.counters();
+    EXPECT_TRUE(sweepViralProcesses(capture.run()));
     std::vector<std::string> lines = capture.lines();
     EXPECT_EQ(std::vector<std::string>{threadLine(fixture.threadId, "was terminated")}, lines);
     ASSERT_EQ(1u, lines.size());
@@ -106,14 +106,15 @@ TEST(ThreadSweep, JudgesAWrappedThreadByItsOwnRoutine) {
     EXPECT_EQ(')', lines[0][open + 9]);
     EXPECT_EQ(std::string::npos, digits.find_first_not_of("0123456789ABCDEF")) << digits;
     EXPECT_EQ(fixture.threadId, std::strtoul(digits.c_str(), nullptr, 16));
-    EXPECT_EQ(before.threadsTerminated + 1, runCounters.threadsTerminated);
-    EXPECT_EQ(before.processesTerminated, runCounters.processesTerminated);
+    EXPECT_EQ(before.threadsTerminated + 1, capture.counters().threadsTerminated);
+    EXPECT_EQ(before.processesTerminated, capture.counters().processesTerminated);
     EXPECT_FALSE(child.wait(0));
 }
 
 // A viral thread of a process Windows cannot run without is neither ended nor
 // suspended: the process is left running whole.
 TEST(ThreadSweep, LeavesTheThreadsOfACriticalProcessAlone) {
+    LogCapture capture;
     char system[MAX_PATH + 1] = {};
     GetSystemDirectoryA(system, MAX_PATH);
     // A name on the list that Wine does not ship; removed once its process has ended.
@@ -131,9 +132,8 @@ TEST(ThreadSweep, LeavesTheThreadsOfACriticalProcessAlone) {
     ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture, copy.c_str()));
 
     RoutineWindowProfile profile(fixture);
-    RunCounters before = runCounters;
-    LogCapture capture;
-    EXPECT_TRUE(sweepViralProcesses());
+    RunCounters before = capture.counters();
+    EXPECT_TRUE(sweepViralProcesses(capture.run()));
     char line[240];
     std::snprintf(line, sizeof line,
                   "The process \"winlogon.exe\" contained a viral thread (%08X), but Windows "
@@ -141,8 +141,8 @@ TEST(ThreadSweep, LeavesTheThreadsOfACriticalProcessAlone) {
                   "offline or after a restart.",
                   fixture.threadId);
     EXPECT_EQ(std::vector<std::string>{line}, capture.lines());
-    EXPECT_EQ(before.processesLeftRunning + 1, runCounters.processesLeftRunning);
-    EXPECT_EQ(before.threadsTerminated, runCounters.threadsTerminated);
+    EXPECT_EQ(before.processesLeftRunning + 1, capture.counters().processesLeftRunning);
+    EXPECT_EQ(before.threadsTerminated, capture.counters().threadsTerminated);
     uint32_t previous = 99;
     EXPECT_TRUE(suspendThreadById(fixture.threadId, &previous));
     resumeThreadById(fixture.threadId, nullptr);
@@ -183,25 +183,25 @@ TEST(ThreadSweep, FallsBackToSuspendingTheThreadAndLogsTheOutcome) {
     kernel32::TerminateThread(nullptr, 0);  // binds the slots
     kernel32::OpenThread(0, FALSE, 0);
     for (const auto& row : rows) {
+        LogCapture capture;
         SCOPED_TRACE(row.name);
         TempFolder folder;
         ChildProcess child;
         ThreadFixture fixture;
         ASSERT_NO_FATAL_FAILURE(startThreadFixture(child, "thread", folder, &fixture));
         RoutineWindowProfile profile(fixture);
-        RunCounters before = runCounters;
-        LogCapture capture;
+        RunCounters before = capture.counters();
         {
             SlotOverride<TerminateRoutine> terminate(kernel32::TerminateThread, refusedTerminate);
             realOpenThread = kernel32::OpenThread;
             SlotOverride<OpenThreadRoutine> open(kernel32::OpenThread, row.refuseFullOpen
                                                                            ? openThreadButNotFully
                                                                            : kernel32::OpenThread);
-            EXPECT_TRUE(sweepViralProcesses());
+            EXPECT_TRUE(sweepViralProcesses(capture.run()));
         }
         EXPECT_EQ(std::vector<std::string>{threadLine(fixture.threadId, row.outcome)},
                   capture.lines());
-        EXPECT_EQ(before.threadsTerminated, runCounters.threadsTerminated);
+        EXPECT_EQ(before.threadsTerminated, capture.counters().threadsTerminated);
         uint32_t previous = 99;
         ASSERT_TRUE(suspendThreadById(fixture.threadId, &previous));
         EXPECT_EQ(row.suspendCount, previous);

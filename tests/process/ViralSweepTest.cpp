@@ -46,14 +46,14 @@ bool threadIsRunning(uint32_t processId) {
 }
 
 TEST(ViralSweep, TerminatesTheViralProcessAndLeavesTheDecoy) {
+    LogCapture capture;
     ScopedProfile profile;
     TempFolder folder;
     ChildProcess viral, decoy;
     ASSERT_TRUE(startFixture(viral, "sweep_target.exe", "viral", folder));
     ASSERT_TRUE(startFixture(decoy, "sweep_target.exe", "decoy", folder));
-    RunCounters before = runCounters;
-    LogCapture capture;
-    EXPECT_TRUE(sweepViralProcesses());
+    RunCounters before = capture.counters();
+    EXPECT_TRUE(sweepViralProcesses(capture.run()));
     EXPECT_TRUE(viral.wait(5000));
     EXPECT_EQ(0u, viral.exitCode());
     EXPECT_FALSE(decoy.wait(0));
@@ -61,8 +61,8 @@ TEST(ViralSweep, TerminatesTheViralProcessAndLeavesTheDecoy) {
     const std::vector<std::string> expected = {
         "The process \"sweep_target.exe\" is viral. It has been terminated."};
     EXPECT_EQ(expected, capture.lines());
-    EXPECT_EQ(before.processesTerminated + 1, runCounters.processesTerminated);
-    EXPECT_EQ(before.threadsTerminated, runCounters.threadsTerminated);
+    EXPECT_EQ(before.processesTerminated + 1, capture.counters().processesTerminated);
+    EXPECT_EQ(before.threadsTerminated, capture.counters().threadsTerminated);
 }
 
 // Windows can refuse to end a process or to open its threads (a protected or
@@ -110,13 +110,13 @@ TEST(ViralSweep, FallsBackToSuspendingAndLogsTheOutcome) {
     kernel32::TerminateProcess(nullptr, 0);  // binds the slots
     kernel32::OpenThread(0, FALSE, 0);
     for (const auto& row : rows) {
+        LogCapture capture;
         SCOPED_TRACE(row.name);
         ScopedProfile profile;
         TempFolder folder;
         ChildProcess viral;
         ASSERT_TRUE(startFixture(viral, "sweep_target.exe", "viral", folder));
-        RunCounters before = runCounters;
-        LogCapture capture;
+        RunCounters before = capture.counters();
         {
             SlotOverride<TerminateRoutine> terminate(
                 kernel32::TerminateProcess,
@@ -124,10 +124,11 @@ TEST(ViralSweep, FallsBackToSuspendingAndLogsTheOutcome) {
             SlotOverride<OpenThreadRoutine> open(kernel32::OpenThread, row.refuseOpenThread
                                                                            ? refusedOpenThread
                                                                            : kernel32::OpenThread);
-            EXPECT_TRUE(sweepViralProcesses());
+            EXPECT_TRUE(sweepViralProcesses(capture.run()));
         }
         EXPECT_EQ(std::vector<std::string>{row.line}, capture.lines());
-        EXPECT_EQ(before.processesTerminated + row.terminated, runCounters.processesTerminated);
+        EXPECT_EQ(before.processesTerminated + row.terminated,
+                  capture.counters().processesTerminated);
         EXPECT_EQ(row.ends, viral.wait(row.ends ? 5000 : 0));
         if (!row.ends) {
             EXPECT_EQ(row.suspendCount, suspendCount(viral.id()));
@@ -136,21 +137,22 @@ TEST(ViralSweep, FallsBackToSuspendingAndLogsTheOutcome) {
 }
 
 TEST(ViralSweep, ACleanMachineTakesOnePassAndLogsNothing) {
+    LogCapture capture;
     ScopedProfile profile;
     TempFolder folder;
     ChildProcess plain, decoy;
     ASSERT_TRUE(startFixture(plain, "sweep_target.exe", "plain", folder));
     ASSERT_TRUE(startFixture(decoy, "sweep_target.exe", "decoy", folder));
-    RunCounters before = runCounters;
-    LogCapture capture;
-    EXPECT_TRUE(sweepViralProcesses());
+    RunCounters before = capture.counters();
+    EXPECT_TRUE(sweepViralProcesses(capture.run()));
     EXPECT_TRUE(capture.lines().empty());
-    EXPECT_EQ(before.processesTerminated, runCounters.processesTerminated);
+    EXPECT_EQ(before.processesTerminated, capture.counters().processesTerminated);
     EXPECT_TRUE(threadIsRunning(plain.id()));
     EXPECT_TRUE(threadIsRunning(decoy.id()));
 }
 
 TEST(ViralSweep, ListedNamesMatchInAnyLetterCase) {
+    LogCapture capture;
     ScopedProfile profile;
     const char* const names[] = {"other.exe", "NAMED_target.EXE", nullptr};
     profile->processNames = names;
@@ -159,15 +161,14 @@ TEST(ViralSweep, ListedNamesMatchInAnyLetterCase) {
     ASSERT_TRUE(CopyFileA(labProgram("sweep_target.exe").c_str(), copy.c_str(), FALSE));
     ChildProcess named;
     ASSERT_TRUE(startFixture(named, copy.c_str(), "plain", folder));
-    RunCounters before = runCounters;
-    LogCapture capture;
-    EXPECT_TRUE(sweepViralProcesses());
+    RunCounters before = capture.counters();
+    EXPECT_TRUE(sweepViralProcesses(capture.run()));
     EXPECT_TRUE(named.wait(5000));
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_STRCASEEQ("The process \"Named_Target.exe\" is viral. It has been terminated.",
                      lines[0].c_str());
-    EXPECT_EQ(before.processesTerminated + 1, runCounters.processesTerminated);
+    EXPECT_EQ(before.processesTerminated + 1, capture.counters().processesTerminated);
 }
 
 uint8_t imageHeld[512];
@@ -294,6 +295,7 @@ TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded
         {"profile's process names", "plain", true},
     };
     for (const auto& row : rows) {
+        LogCapture capture;
         SCOPED_TRACE(row.route);
         ScopedProfile profile;
         if (row.byName) profile->processNames = listed;
@@ -303,9 +305,8 @@ TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded
         ChildProcess kept, ended;
         ASSERT_TRUE(startFixture(kept, critical.path(), row.mode, folder));
         ASSERT_TRUE(startFixture(ended, elsewhere.path(), row.mode, folder));
-        RunCounters before = runCounters;
-        LogCapture capture;
-        EXPECT_TRUE(sweepViralProcesses());
+        RunCounters before = capture.counters();
+        EXPECT_TRUE(sweepViralProcesses(capture.run()));
         EXPECT_TRUE(ended.wait(5000));
         EXPECT_FALSE(kept.wait(0));
         EXPECT_EQ(0u, suspendCount(kept.id()));
@@ -318,8 +319,8 @@ TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded
                     (lines[1] == leftRunningLine(criticalName()) && lines[0] == terminated))
             << lines[0] << "\n"
             << lines[1];
-        EXPECT_EQ(before.processesLeftRunning + 1, runCounters.processesLeftRunning);
-        EXPECT_EQ(before.processesTerminated + 1, runCounters.processesTerminated);
+        EXPECT_EQ(before.processesLeftRunning + 1, capture.counters().processesLeftRunning);
+        EXPECT_EQ(before.processesTerminated + 1, capture.counters().processesTerminated);
     }
 }
 
@@ -342,6 +343,7 @@ NTSTATUS_T WINAPI markingQuery(HANDLE process, ULONG kind, PVOID into, ULONG len
 }
 
 TEST(CriticalProcesses, AProcessTheSystemMarksCriticalIsLeftRunning) {
+    LogCapture capture;
     identifyPlatform();
     if (!platformInfo.isNT) GTEST_SKIP() << "the 95 family has no such marking";
     ScopedProfile profile;
@@ -353,19 +355,18 @@ TEST(CriticalProcesses, AProcessTheSystemMarksCriticalIsLeftRunning) {
     ntdll::NtQueryInformationProcess(GetCurrentProcess(), 0, &basic, sizeof basic, nullptr);
     realQuery = ntdll::NtQueryInformationProcess;
     markedProcessId = marked.id();
-    RunCounters before = runCounters;
-    LogCapture capture;
+    RunCounters before = capture.counters();
     {
         SlotOverride<QueryRoutine> seam(ntdll::NtQueryInformationProcess, markingQuery);
-        EXPECT_TRUE(sweepViralProcesses());
+        EXPECT_TRUE(sweepViralProcesses(capture.run()));
     }
     EXPECT_TRUE(plainViral.wait(5000));
     EXPECT_FALSE(marked.wait(0));
     EXPECT_EQ(0u, suspendCount(marked.id()));
     std::vector<std::string> lines = capture.lines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), leftRunningLine("sweep_target.exe")));
-    EXPECT_EQ(before.processesLeftRunning + 1, runCounters.processesLeftRunning);
-    EXPECT_EQ(before.processesTerminated + 1, runCounters.processesTerminated);
+    EXPECT_EQ(before.processesLeftRunning + 1, capture.counters().processesLeftRunning);
+    EXPECT_EQ(before.processesTerminated + 1, capture.counters().processesTerminated);
 }
 
 // A process record as a snapshot gives it: an id, a name and an image path.

@@ -83,17 +83,17 @@ TEST(ApplyDataFix, KindsOfTest) {
                                static_cast<uint32_t>(c.match.size()),
                                replacement.data(),
                                static_cast<uint32_t>(replacement.size())};
-        uint32_t before = runCounters.registryEntriesFixed;
         LogCapture log;
+        uint32_t before = log.counters().registryEntriesFixed;
 
-        EXPECT_EQ(c.fixed ? 1 : 0, applyDataFix(fix));
+        EXPECT_EQ(c.fixed ? 1 : 0, applyDataFix(log.run(), fix));
 
         std::vector<std::string> expected;
         if (c.fixed)
             expected = {"\"" + keyPath + "\":" + (defaultValue ? "(Default)" : c.valueName) +
                         " was fixed"};
         EXPECT_EQ(expected, log.lines());
-        EXPECT_EQ(c.fixed ? 1u : 0u, runCounters.registryEntriesFixed - before);
+        EXPECT_EQ(c.fixed ? 1u : 0u, log.counters().registryEntriesFixed - before);
         RegValue now;
         ASSERT_TRUE(key.read(name, now));
         if (c.fixed)
@@ -110,7 +110,7 @@ TEST(ApplyDataFix, UnknownRootOrMissingKey) {
         SCOPED_TRACE(path);
         RegistryDataFix fix = {4, path, "Data", REG_BINARY, match.data(), 1, match.data(), 1};
         LogCapture log;
-        EXPECT_EQ(0, applyDataFix(fix));
+        EXPECT_EQ(0, applyDataFix(log.run(), fix));
         EXPECT_TRUE(log.lines().empty());
     }
 }

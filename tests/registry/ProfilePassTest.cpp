@@ -57,16 +57,16 @@ TEST(ProfilePass, FixesTheHivesOfUsersWhoAreNotLoggedOn) {
         ASSERT_TRUE(saveHive(folder.file("ntuser.dat"), subKey, c.values));
         std::string imagePath = c.expandable ? withEnvironment(folder.path()) : folder.path();
         ProfileEntry entry(imagePath.c_str());
-        uint32_t before = runCounters.registryEntriesFixed;
         LogCapture log;
+        uint32_t before = log.counters().registryEntriesFixed;
 
-        removeRegistryEntry(("HKEY_CURRENT_USER\\" + subKey).c_str(), c.valueName);
+        removeRegistryEntry(log.run(), ("HKEY_CURRENT_USER\\" + subKey).c_str(), c.valueName);
 
         Lines expected;
         if (c.firstLine)
             expected = {c.firstLine, "\"HKEY_USERS\\" + entry.name() + "\\" + subKey + "\"."};
         EXPECT_EQ(expected, log.lines());
-        EXPECT_EQ(c.firstLine ? 1u : 0u, runCounters.registryEntriesFixed - before);
+        EXPECT_EQ(c.firstLine ? 1u : 0u, log.counters().registryEntriesFixed - before);
         EXPECT_FALSE(entry.loaded()) << "the hive stays loaded";
         EXPECT_FALSE(privilegeEnabled("SeRestorePrivilege"));
     }
@@ -95,14 +95,14 @@ TEST(ProfilePass, PassesOverProfilesWhoseHiveCannotBeLoaded) {
     ProfileEntry loadable(good.path().c_str());
 
     ASSERT_TRUE(setTestPrivilege("SeRestorePrivilege", false));
-    uint32_t before = runCounters.registryEntriesFixed;
     LogCapture log;
-    removeRegistryEntry(("HKCU\\" + subKey).c_str(), "Target");
+    uint32_t before = log.counters().registryEntriesFixed;
+    removeRegistryEntry(log.run(), ("HKCU\\" + subKey).c_str(), "Target");
 
     EXPECT_EQ((Lines{"Deleted the value \"Target\" from the registry key",
                      "\"HKEY_USERS\\" + loadable.name() + "\\" + subKey + "\"."}),
               log.lines());
-    EXPECT_EQ(1u, runCounters.registryEntriesFixed - before);
+    EXPECT_EQ(1u, log.counters().registryEntriesFixed - before);
     const std::pair<const char*, const ProfileEntry*> entries[] = {
         {"without ProfileImagePath", &withoutPath},
         {"folder without ntuser.dat", &folderWithoutHive},
@@ -131,15 +131,14 @@ TEST(ProfilePass, OnlyCurrentUserPathsLoadProfiles) {
     ASSERT_TRUE(saveHive(folder.file("ntuser.dat"), subKey, {{"Target", dwordValue(1)}}));
     for (const char* prefix : {"HKEY_USERS\\", "HKU\\", "HKLM\\", "HKEY_CLASSES_ROOT\\"}) {
         SCOPED_TRACE(prefix);
-        uint32_t before = runCounters.registryEntriesFixed;
         LogCapture log;
-        removeRegistryEntry((prefix + subKey).c_str(), "Target");
+        removeRegistryEntry(log.run(), (prefix + subKey).c_str(), "Target");
         EXPECT_TRUE(log.lines().empty());
-        EXPECT_EQ(0u, runCounters.registryEntriesFixed - before);
+        EXPECT_EQ(0u, log.counters().registryEntriesFixed);
     }
     // The same hive is found through a current-user path.
     LogCapture log;
-    removeRegistryEntry(("HKCU\\" + subKey).c_str(), "Target");
+    removeRegistryEntry(log.run(), ("HKCU\\" + subKey).c_str(), "Target");
     EXPECT_EQ(2u, log.lines().size());
 }
 
@@ -149,11 +148,11 @@ TEST(ProfilePass, NoneOnThe95Family) {
     std::string subKey = "Software\\" + uniqueName("RemedexProbe");
     ASSERT_TRUE(saveHive(folder.file("ntuser.dat"), subKey, {{"Target", textValue("evil")}}));
     ProfileEntry entry(folder.path().c_str());
-    uint32_t before = runCounters.registryEntriesFixed;
     LogCapture log;
-    removeRegistryEntry(("HKEY_CURRENT_USER\\" + subKey).c_str(), "Target");
+    uint32_t before = log.counters().registryEntriesFixed;
+    removeRegistryEntry(log.run(), ("HKEY_CURRENT_USER\\" + subKey).c_str(), "Target");
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(0u, runCounters.registryEntriesFixed - before);
+    EXPECT_EQ(0u, log.counters().registryEntriesFixed - before);
     EXPECT_FALSE(entry.loaded());
 }
 

@@ -87,15 +87,15 @@ TEST(RemoveRegistryEntry, RootsAndValueNames) {
         ScratchKey key(c.root, path);
         fillKey(key, true);
         std::string keyPath = c.prefix + path;
-        uint32_t before = runCounters.registryEntriesFixed;
         LogCapture log;
+        uint32_t before = log.counters().registryEntriesFixed;
 
-        removeRegistryEntry(keyPath.c_str(), c.valueName);
+        removeRegistryEntry(log.run(), keyPath.c_str(), c.valueName);
 
         Lines expected;
         if (c.firstLine) expected = {c.firstLine, "\"" + keyPath + "\"."};
         EXPECT_EQ(expected, log.lines());
-        EXPECT_EQ(c.firstLine ? 1u : 0u, runCounters.registryEntriesFixed - before);
+        EXPECT_EQ(c.firstLine ? 1u : 0u, log.counters().registryEntriesFixed - before);
         EXPECT_EQ(c.remaining, remainingValues(key));
     }
 }
@@ -103,11 +103,11 @@ TEST(RemoveRegistryEntry, RootsAndValueNames) {
 TEST(RemoveRegistryEntry, DefaultValueThatDoesNotExistIsNotReported) {
     ScratchKey key(HKEY_LOCAL_MACHINE, "Software\\" + uniqueName("RemedexNoDefault"));
     fillKey(key, false);
-    uint32_t before = runCounters.registryEntriesFixed;
     LogCapture log;
-    removeRegistryEntry(("HKEY_LOCAL_MACHINE\\" + key.path()).c_str(), "@");
+    uint32_t before = log.counters().registryEntriesFixed;
+    removeRegistryEntry(log.run(), ("HKEY_LOCAL_MACHINE\\" + key.path()).c_str(), "@");
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(0u, runCounters.registryEntriesFixed - before);
+    EXPECT_EQ(0u, log.counters().registryEntriesFixed - before);
     EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta", "Gamma"}), remainingValues(key));
 }
 
@@ -121,7 +121,7 @@ TEST(RemoveRegistryEntry, OverlongValueNameIsNotCutShort) {
     key.set(cutName.c_str(), dwordValue(2));
     ASSERT_TRUE(key.has(longName.c_str()));
     LogCapture log;
-    removeRegistryEntry(("HKLM\\" + key.path()).c_str(), longName.c_str());
+    removeRegistryEntry(log.run(), ("HKLM\\" + key.path()).c_str(), longName.c_str());
     EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(key.has(cutName.c_str()));
     EXPECT_TRUE(key.has(longName.c_str()));
@@ -135,13 +135,13 @@ TEST(RemoveRegistryEntry, AllValuesInCapitalsRemovesTheFirstValueOnePerCall) {
     for (int call = 1; call <= 4; ++call) {
         SCOPED_TRACE(call);
         LogCapture log;
-        uint32_t before = runCounters.registryEntriesFixed;
-        removeRegistryEntry(keyPath.c_str(), "ALLVALUES");
+        uint32_t before = log.counters().registryEntriesFixed;
+        removeRegistryEntry(log.run(), keyPath.c_str(), "ALLVALUES");
         std::vector<std::string> now = remainingValues(key);
         if (call == 4) {
             // The key holds no value any more: nothing to remove, nothing to say.
             EXPECT_TRUE(log.lines().empty());
-            EXPECT_EQ(0u, runCounters.registryEntriesFixed - before);
+            EXPECT_EQ(0u, log.counters().registryEntriesFixed - before);
             continue;
         }
         ASSERT_EQ(remaining.size() - 1, now.size());
@@ -151,7 +151,7 @@ TEST(RemoveRegistryEntry, AllValuesInCapitalsRemovesTheFirstValueOnePerCall) {
         EXPECT_EQ((Lines{"Deleted the value \"" + removed + "\" from the registry key",
                          "\"" + keyPath + "\"."}),
                   log.lines());
-        EXPECT_EQ(1u, runCounters.registryEntriesFixed - before);
+        EXPECT_EQ(1u, log.counters().registryEntriesFixed - before);
         remaining = now;
     }
 }
@@ -162,10 +162,10 @@ TEST(RemoveRegistryEntry, EmptyValueNameDeletesTheKey) {
     ScratchKey child(HKEY_LOCAL_MACHINE, top + "\\Leaf");
     fillKey(child, true);
     std::string keyPath = "HKLM\\" + child.path();
-    uint32_t before = runCounters.registryEntriesFixed;
+    LogCapture log;
+    uint32_t before = log.counters().registryEntriesFixed;
     {
-        LogCapture log;
-        removeRegistryEntry(keyPath.c_str(), "");
+        removeRegistryEntry(log.run(), keyPath.c_str(), "");
         EXPECT_EQ((Lines{"Deleted the registry key", "\"" + keyPath + "\"."}), log.lines());
     }
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, child.path()));
@@ -173,10 +173,10 @@ TEST(RemoveRegistryEntry, EmptyValueNameDeletesTheKey) {
     {
         // Gone already: the second attempt fails silently.
         LogCapture log;
-        removeRegistryEntry(keyPath.c_str(), "");
+        removeRegistryEntry(log.run(), keyPath.c_str(), "");
         EXPECT_TRUE(log.lines().empty());
     }
-    EXPECT_EQ(1u, runCounters.registryEntriesFixed - before);
+    EXPECT_EQ(1u, log.counters().registryEntriesFixed - before);
 }
 
 TEST(RemoveRegistryEntry, MissingKeyOrUnknownRootDoesNothing) {
@@ -190,11 +190,11 @@ TEST(RemoveRegistryEntry, MissingKeyOrUnknownRootDoesNothing) {
     for (const char* path : paths) {
         for (const char* value : {"", "@", "allvalues", "Value"}) {
             SCOPED_TRACE(std::string(path) + " / " + value);
-            uint32_t before = runCounters.registryEntriesFixed;
             LogCapture log;
-            removeRegistryEntry(path, value);
+            uint32_t before = log.counters().registryEntriesFixed;
+            removeRegistryEntry(log.run(), path, value);
             EXPECT_TRUE(log.lines().empty());
-            EXPECT_EQ(0u, runCounters.registryEntriesFixed - before);
+            EXPECT_EQ(0u, log.counters().registryEntriesFixed - before);
         }
     }
     EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft"));
@@ -245,10 +245,9 @@ TEST(RemoveRegistryEntry, CurrentUserPathsVisitEveryUserHive) {
         ASSERT_FALSE(planted.hives.empty());
         std::vector<std::vector<std::string>> before;
         for (const auto& key : planted.keys) before.push_back(remainingValues(*key));
-        uint32_t counted = runCounters.registryEntriesFixed;
         LogCapture log;
 
-        removeRegistryEntry((c.prefix + subKey).c_str(), c.valueName);
+        removeRegistryEntry(log.run(), (c.prefix + subKey).c_str(), c.valueName);
 
         Lines expected;
         for (size_t i = 0; i < planted.hives.size(); ++i) {
@@ -271,7 +270,7 @@ TEST(RemoveRegistryEntry, CurrentUserPathsVisitEveryUserHive) {
             }
         }
         EXPECT_EQ(expected, log.lines());
-        EXPECT_EQ(planted.hives.size(), runCounters.registryEntriesFixed - counted);
+        EXPECT_EQ(planted.hives.size(), log.counters().registryEntriesFixed);
     }
 }
 

@@ -33,12 +33,12 @@ TEST(TableRunners, WalkEachTableToItsEnd) {
     threat->dnsValueFixes = dns;
     threat->proxyValueFixes = proxy;
     threat->searchValueFixes = search;
-    uint32_t before = runCounters.registryEntriesFixed;
     LogCapture log;
+    uint32_t before = log.counters().registryEntriesFixed;
 
-    EXPECT_EQ(1, runDnsValueFixes());
-    EXPECT_EQ(1, runProxyValueFixes());
-    EXPECT_EQ(1, runSearchValueFixes());
+    EXPECT_EQ(1, runDnsValueFixes(log.run()));
+    EXPECT_EQ(1, runProxyValueFixes(log.run()));
+    EXPECT_EQ(1, runSearchValueFixes(log.run()));
 
     const std::string quoted = "\"" + path + "\".";
     EXPECT_EQ((Lines{"Deleted the value \"Dns1\" from the registry key", quoted,
@@ -47,7 +47,7 @@ TEST(TableRunners, WalkEachTableToItsEnd) {
                      "is set to 1.", "The value \"Search\" of the registry key",
                      "\"" + subKey + "\"", "is set to \"\"."}),
               log.lines());
-    EXPECT_EQ(4u, runCounters.registryEntriesFixed - before);
+    EXPECT_EQ(4u, log.counters().registryEntriesFixed - before);
     EXPECT_TRUE(key.has("AfterDnsEnd"));
 }
 
@@ -79,7 +79,7 @@ TEST(TableRunners, DataFixesEndAtTheRoomOrAtAnEmptyRow) {
         threat->registryDataFixes = rows;
         threat->registryDataFixCount = c.room;
         LogCapture log;
-        EXPECT_EQ(1, runRegistryDataFixes());
+        EXPECT_EQ(1, runRegistryDataFixes(log.run()));
         Lines expected;
         for (const std::string& name : c.fixed)
             expected.push_back("\"" + path + "\":" + name + " was fixed");

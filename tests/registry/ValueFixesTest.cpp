@@ -50,11 +50,11 @@ TEST(SetDwordValue, ProxyValueCases) {
         const char* name = std::string(c.valueName) == "@" ? "" : c.valueName;
         if (c.present) key.set(name, c.old);
         key.set("Neighbour", dwordValue(0));
-        uint32_t before = runCounters.registryEntriesFixed;
         LogCapture log;
+        uint32_t before = log.counters().registryEntriesFixed;
 
-        EXPECT_EQ(c.result,
-                  setDwordValue(("HKEY_CURRENT_USER\\" + subKey).c_str(), c.valueName, c.value));
+        EXPECT_EQ(c.result, setDwordValue(log.run(), ("HKEY_CURRENT_USER\\" + subKey).c_str(),
+                                          c.valueName, c.value));
 
         Lines expected;
         if (c.lastLine) {
@@ -64,7 +64,7 @@ TEST(SetDwordValue, ProxyValueCases) {
                         "\"" + subKey + "\"", c.lastLine};
         }
         EXPECT_EQ(expected, log.lines());
-        EXPECT_EQ(c.lastLine ? 1u : 0u, runCounters.registryEntriesFixed - before);
+        EXPECT_EQ(c.lastLine ? 1u : 0u, log.counters().registryEntriesFixed - before);
         RegValue now;
         if (c.result)
             EXPECT_TRUE(key.read(name, now) && now == dwordValue(c.value));
@@ -83,7 +83,7 @@ TEST(SetDwordValue, CurrentUserMeansTheCurrentHiveOnly) {
     mine.set("MigrateProxy", dwordValue(0));
     otherUser.set("MigrateProxy", dwordValue(0));
     LogCapture log;
-    EXPECT_EQ(1, setDwordValue(("HKCU\\" + subKey).c_str(), "MigrateProxy", 1));
+    EXPECT_EQ(1, setDwordValue(log.run(), ("HKCU\\" + subKey).c_str(), "MigrateProxy", 1));
     RegValue now;
     EXPECT_TRUE(mine.read("MigrateProxy", now) && now == dwordValue(1));
     EXPECT_TRUE(otherUser.read("MigrateProxy", now) && now == dwordValue(0));
@@ -99,7 +99,7 @@ TEST(SetDwordValue, UnknownRootOrMissingKey) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         LogCapture log;
-        EXPECT_EQ(0, setDwordValue(path.c_str(), "MigrateProxy", 1));
+        EXPECT_EQ(0, setDwordValue(log.run(), path.c_str(), "MigrateProxy", 1));
         EXPECT_TRUE(log.lines().empty());
     }
     RegValue now;
@@ -140,11 +140,11 @@ TEST(SetStringValue, SearchValueCases) {
         ScratchKey key(HKEY_CURRENT_USER, subKey);
         const char* name = std::string(c.valueName) == "@" ? "" : c.valueName;
         if (c.present) key.set(name, c.old);
-        uint32_t before = runCounters.registryEntriesFixed;
         LogCapture log;
+        uint32_t before = log.counters().registryEntriesFixed;
 
-        EXPECT_EQ(c.result,
-                  setStringValue(("HKEY_CURRENT_USER\\" + subKey).c_str(), c.valueName, c.text));
+        EXPECT_EQ(c.result, setStringValue(log.run(), ("HKEY_CURRENT_USER\\" + subKey).c_str(),
+                                           c.valueName, c.text));
 
         Lines expected;
         if (c.logged) {
@@ -154,7 +154,7 @@ TEST(SetStringValue, SearchValueCases) {
                         "\"" + subKey + "\"", "is set to \"" + std::string(c.text) + "\"."};
         }
         EXPECT_EQ(expected, log.lines());
-        EXPECT_EQ(c.logged ? 1u : 0u, runCounters.registryEntriesFixed - before);
+        EXPECT_EQ(c.logged ? 1u : 0u, log.counters().registryEntriesFixed - before);
         RegValue now;
         if (c.result)
             EXPECT_TRUE(key.read(name, now) && now == textValue(c.text));
@@ -170,7 +170,8 @@ TEST(SetStringValue, MachineKeyWithTheShortPrefix) {
     ScratchKey key(HKEY_LOCAL_MACHINE, subKey);
     key.set("HostName", textValue("evilbox"));
     LogCapture log;
-    EXPECT_EQ(1, setStringValue(("HKLM\\" + subKey).c_str(), "HostName", "Administrator"));
+    EXPECT_EQ(1,
+              setStringValue(log.run(), ("HKLM\\" + subKey).c_str(), "HostName", "Administrator"));
     EXPECT_EQ((Lines{"The value \"HostName\" of the registry key", "\"" + subKey + "\"",
                      "is set to \"Administrator\"."}),
               log.lines());

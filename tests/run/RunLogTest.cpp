@@ -8,10 +8,11 @@ namespace {
 
 TEST(RunLog, LinesEndWithCrLfAndReportLinesWithLf) {
     LogCapture capture;
-    logMessage("first %s", "line");
-    reportMessage("%s", "");
-    reportMessage("counted %d", 3);
-    logMessage("The tool was executed in silent mode.\r\n");
+    RunLog& log = capture.run().log;
+    log.message("first %s", "line");
+    log.report("%s", "");
+    log.report("counted %d", 3);
+    log.message("The tool was executed in silent mode.\r\n");
     EXPECT_EQ("\ncounted 3\n", capture.report());
     const std::vector<std::string> expected = {"first line", "", "counted 3",
                                                "The tool was executed in silent mode.", ""};
@@ -21,7 +22,7 @@ TEST(RunLog, LinesEndWithCrLfAndReportLinesWithLf) {
 TEST(RunLog, AnOverlongLineIsCutToFitTheBuffer) {
     LogCapture capture;
     std::string path(3000, 'x');
-    logMessage("%s", path.c_str());
+    capture.run().log.message("%s", path.c_str());
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(kLineBufferSize - 3, lines[0].size());
@@ -33,15 +34,15 @@ TEST(RunLog, ReplacesAnEarlierReadOnlyLog) {
     ASSERT_TRUE(writeFile(path, "left over from an earlier run\r\n"));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     {
-        RunBuffers buffers;
-        openLog(path.c_str());
-        logMessage("new");
-        closeLog();
+        RunLog log;
+        log.open(path.c_str());
+        log.message("new");
     }
     EXPECT_EQ("new\r\n", readFile(path));
 }
 
-// Runs in one process: a log that could not be created, then one that could.
+// Runs in one process, each with its own state: a log that could not be
+// created, then one that could.
 TEST(RunLog, EachRunStartsItsOwnReportAndLog) {
     TempFolder folder;
     const std::string unreachable = folder.file("missing\\run.log");
@@ -57,11 +58,11 @@ TEST(RunLog, EachRunStartsItsOwnReportAndLog) {
     const char* lines[] = {"first", "second", "third"};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(lines[i]);
-        RunBuffers buffers;
-        openLog(runs[i].path->c_str());
-        reportMessage("%s", lines[i]);
-        closeLog();
-        EXPECT_EQ(runs[i].report, reportText());
+        RunState run;
+        run.log.open(runs[i].path->c_str());
+        run.log.report("%s", lines[i]);
+        run.log.close();
+        EXPECT_EQ(runs[i].report, run.log.reportText());
     }
     EXPECT_EQ("third\r\n", readFile(good));
 }

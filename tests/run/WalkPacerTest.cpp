@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/StatusLine.h"
+#include "run/RunState.h"
 #include "support/RecordingHost.h"
 
 namespace {
@@ -66,8 +66,8 @@ TEST(WalkPacer, RoundsAndPathsFollowTheClock) {
         SCOPED_TRACE(c.note);
         RecordingHost host;
         host.now = c.start;
-        setStatusSink(&host);
-        WalkPacer pacer(&host);
+        RunState run(&host);
+        WalkPacer pacer(run, &host);
         for (const Step& step : c.steps) {
             host.now = step.at;
             if (step.call == Call::SlowStep)
@@ -75,7 +75,6 @@ TEST(WalkPacer, RoundsAndPathsFollowTheClock) {
             else
                 pacer.entryDone(step.path);
         }
-        setStatusSink(nullptr);
         EXPECT_EQ(c.shown, host.statuses);
         EXPECT_EQ(c.rounds, host.rounds);
     }

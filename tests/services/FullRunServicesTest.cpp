@@ -51,6 +51,7 @@ TEST(FullRunServices, TheDrevokServiceTableNeverOpensTheManager) {
 }
 
 TEST(FullRunServices, TheRunStopsBeforeItDeletes) {
+    LogCapture capture;
     InstalledService service("RdxFullRun", "Remedex Full Run Probe");
     ASSERT_TRUE(service.created());
     ASSERT_TRUE(service.start());
@@ -60,7 +61,6 @@ TEST(FullRunServices, TheRunStopsBeforeItDeletes) {
     threat->serviceFixCount = 1;
     SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA, countedManager);
     managerOpens = 0;
-    runCounters = RunCounters{};
     std::vector<std::string> lines = silentRun(threat.get());
     EXPECT_EQ(2, managerOpens) << "one pass to stop, one to delete";
     std::vector<std::string> serviceLines;
@@ -69,8 +69,8 @@ TEST(FullRunServices, TheRunStopsBeforeItDeletes) {
     EXPECT_EQ((std::vector<std::string>{"The \"Remedex Full Run Probe\" service was stopped.",
                                         "The \"Remedex Full Run Probe\" service was deleted."}),
               serviceLines);
-    EXPECT_EQ(1u, runCounters.servicesStopped);
-    EXPECT_EQ(1u, runCounters.servicesRemoved);
+    EXPECT_EQ(1u, capture.counters().servicesStopped);
+    EXPECT_EQ(1u, capture.counters().servicesRemoved);
     EXPECT_TRUE(service.waitGone());
 }
 

@@ -81,22 +81,21 @@ TEST(ServiceRemoval, StopsInPassOneAndDeletesInPassTwo) {
     ASSERT_TRUE(service.created());
     ASSERT_TRUE(service.start());
     ServiceProfile rows({{3, 1, "RdxRunning", 0, nullptr}});
-    runCounters = RunCounters{};
     LogCapture capture;
 
-    removeViralServices(1);
+    removeViralServices(capture.run(), 1);
     EXPECT_EQ(Lines{"The \"Remedex Running Probe\" service was stopped."}, capture.lines());
-    EXPECT_EQ(1u, runCounters.servicesStopped);
-    EXPECT_EQ(0u, runCounters.servicesRemoved);
+    EXPECT_EQ(1u, capture.counters().servicesStopped);
+    EXPECT_EQ(0u, capture.counters().servicesRemoved);
     EXPECT_TRUE(service.waitStopped());
     EXPECT_TRUE(service.present()) << "pass 1 only stops";
 
-    removeViralServices(2);
+    removeViralServices(capture.run(), 2);
     EXPECT_EQ((Lines{"The \"Remedex Running Probe\" service was stopped.",
                      "The \"Remedex Running Probe\" service was deleted."}),
               capture.lines());
-    EXPECT_EQ(1u, runCounters.servicesStopped);
-    EXPECT_EQ(1u, runCounters.servicesRemoved);
+    EXPECT_EQ(1u, capture.counters().servicesStopped);
+    EXPECT_EQ(1u, capture.counters().servicesRemoved);
     EXPECT_TRUE(service.waitGone());
     EXPECT_EQ("", capture.report());
 }
@@ -105,18 +104,17 @@ TEST(ServiceRemoval, AnAlreadyStoppedServiceIsSilentInPassOneAndDeletedInPassTwo
     InstalledService service("RdxIdle", "Remedex Idle Probe");
     ASSERT_TRUE(service.created());
     ServiceProfile rows({{3, 1, "rdxidle", 0, nullptr}});
-    runCounters = RunCounters{};
     LogCapture capture;
 
-    removeViralServices(1);
+    removeViralServices(capture.run(), 1);
     EXPECT_EQ(Lines{}, capture.lines());
-    EXPECT_EQ(0u, runCounters.servicesStopped);
+    EXPECT_EQ(0u, capture.counters().servicesStopped);
     EXPECT_TRUE(service.present());
 
-    removeViralServices(2);
+    removeViralServices(capture.run(), 2);
     EXPECT_EQ(Lines{"The \"Remedex Idle Probe\" service was deleted."}, capture.lines());
-    EXPECT_EQ(0u, runCounters.servicesStopped);
-    EXPECT_EQ(1u, runCounters.servicesRemoved);
+    EXPECT_EQ(0u, capture.counters().servicesStopped);
+    EXPECT_EQ(1u, capture.counters().servicesRemoved);
     EXPECT_TRUE(service.waitGone());
 }
 
@@ -168,15 +166,14 @@ TEST(ServiceRemoval, AFailedStopSpeaksOnlyWhenTheServiceIsNeitherStoppedNorStopp
         ASSERT_TRUE(service.created());
         ASSERT_TRUE(service.start());
         ServiceProfile rows({{1, 0, "RdxStub", 0, nullptr}});
-        runCounters = RunCounters{};
         LogCapture capture;
         for (int pass = 0; pass < c.passes; ++pass) {
             stateAfterFailedStop = service.state();
-            removeViralServices(1);
+            removeViralServices(capture.run(), 1);
         }
         EXPECT_EQ(c.lines, capture.lines());
-        EXPECT_EQ(c.stopped, runCounters.servicesStopped);
-        removeViralServices(2);
+        EXPECT_EQ(c.stopped, capture.counters().servicesStopped);
+        removeViralServices(capture.run(), 2);
         EXPECT_EQ(c.lines, capture.lines()) << "a row with pass mask 1 never deletes";
         EXPECT_TRUE(service.present());
     }
@@ -225,7 +222,7 @@ TEST(ServiceRemoval, MatchesKeyAndDisplayNamesByTheFirstRowThatActsInThePass) {
         ServiceProfile rows(c.rows);
         openedServices.clear();
         LogCapture capture;
-        removeViralServices(c.pass);
+        removeViralServices(capture.run(), c.pass);
         std::vector<std::string> expected = c.opened;
         if (expected == std::vector<std::string>{"*"}) expected = allServiceNames();
         EXPECT_EQ(sorted(expected), sorted(openedServices));
@@ -275,9 +272,8 @@ TEST(ServiceRemoval, OpensTheManagerOnlyForARowOfThePassAndIsSilentWithoutOne) {
         ServiceProfile rows(c.rows);
         rows.get().handleServices = c.handleServices;
         managerProbe = {0, 0, c.error};
-        runCounters = RunCounters{};
         LogCapture capture;
-        removeViralServices(c.pass);
+        removeViralServices(capture.run(), c.pass);
         EXPECT_EQ(c.opens, managerProbe.opens);
         if (c.opens) {
             EXPECT_EQ(0x10004u, managerProbe.access);
@@ -292,8 +288,8 @@ TEST(ServiceRemoval, TheDrevokProfileLeavesTheManagerClosed) {
     managerProbe = {0, 0, 5};
     bindProfile(nullptr);
     LogCapture capture;
-    removeViralServices(1);
-    removeViralServices(2);
+    removeViralServices(capture.run(), 1);
+    removeViralServices(capture.run(), 2);
     EXPECT_EQ(0, managerProbe.opens);
     EXPECT_EQ(Lines{}, capture.lines());
 }
@@ -377,11 +373,10 @@ TEST(ServiceRemoval, FailuresReleaseWhatWasAcquiredAndSpeakOnlyForDeniedDeletion
         SCOPED_TRACE(c.note);
         ServiceProfile rows({{2, 1, "RdxFailing", 0, nullptr}});
         plan = c.plan;
-        runCounters = RunCounters{};
         LogCapture capture;
-        removeViralServices(2);
+        removeViralServices(capture.run(), 2);
         EXPECT_EQ(c.lines, capture.lines());
-        EXPECT_EQ(0u, runCounters.servicesRemoved);
+        EXPECT_EQ(0u, capture.counters().servicesRemoved);
         EXPECT_EQ(c.allocations, plan.allocations);
         EXPECT_EQ(plan.allocations - (c.plan.failAllocation ? 1 : 0), plan.frees);
         EXPECT_EQ(c.closes, plan.closes);
@@ -418,7 +413,7 @@ TEST(ServiceRemoval, ReportShowsOnlyNonZeroServiceTalliesWhenServicesAreHandled)
         facts.counters.servicesStopped = c.stopped;
         facts.counters.servicesRemoved = c.removed;
         LogCapture capture;
-        reportOutcome(facts);
+        reportOutcome(capture.run(), facts);
         std::vector<std::string> serviceLines;
         for (const std::string& line : capture.lines())
             if (line.find("viral services") != std::string::npos) serviceLines.push_back(line);

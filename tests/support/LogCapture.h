@@ -3,14 +3,15 @@
 #include <vector>
 
 #include "profile/ActiveProfile.h"
-#include "run/RunLog.h"
+#include "run/RunState.h"
 #include "support/LabFiles.h"
 
-// Gives a test what a run gives remediation code: the run's buffers and an
-// open log file, which the test reads back.
+// Gives a test what a run gives remediation code: a fresh run state whose log
+// file is open, which the test reads back.
 class LogCapture {
 public:
-    LogCapture();
+    // Progress texts go to `status` when one is given.
+    explicit LogCapture(StatusSink* status = nullptr);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -19,10 +20,13 @@ public:
     std::vector<std::string> lines();
     // The report text since the capture began (opening the log starts it afresh).
     std::string report() const;
+    // The run's state, to hand to the code under test.
+    RunState& run() { return run_; }
+    const RunCounters& counters() const { return run_.counters; }
 
 private:
     TempFolder folder_;
-    RunBuffers buffers_;
+    RunState run_;
 };
 
 // Binds a copy of the Drevok profile, which the test may change, for its lifetime.
