@@ -1,6 +1,8 @@
 #pragma once
 #include "app/Report.h"
 
+class MachineActions;
+
 // What the network step takes from the request.
 struct NetworkSettings {
     bool fixShares;
@@ -12,4 +14,4 @@ struct NetworkSettings {
 // After a run that found the threat: on NT the Guest account (where the
 // profile asks for it) and share securing in the NT form; on the Windows 95
 // family share securing in its form. Puts the results into the report's facts.
-void hardenNetwork(const NetworkSettings& settings, OutcomeFacts& facts);
+void hardenNetwork(MachineActions& actions, const NetworkSettings& settings, OutcomeFacts& facts);

@@ -4,7 +4,6 @@
 
 #include "app/NetworkHardening.h"
 #include "app/PasswordConfirmation.h"
-#include "app/RebootCall.h"
 #include "app/Report.h"
 #include "app/SystemRestore.h"
 #include "files/DriveWalk.h"
@@ -86,7 +85,8 @@ UINT reportFindings(RunState& run, RemovalRequest& request, bool restoreWarningA
     facts.fixGuestAccount = threat.fixGuestAccount != 0;
     facts.sharesSecuring = request.fixShares || request.deleteAdminShares;
     if (run.counters.threatFound)
-        hardenNetwork({request.fixShares, request.deleteAdminShares, request.rwPassword.c_str(),
+        hardenNetwork(run.actions,
+                      {request.fixShares, request.deleteAdminShares, request.rwPassword.c_str(),
                        request.roPassword.c_str()},
                       facts);
     // The network step was their last use; the report boxes may stay up long.
@@ -142,7 +142,7 @@ bool offerReboot(RunState& run, const RemovalRequest& request, RunHost& host) {
     run.log.message("The tool initiated a system reboot.");
     run.log.flush();
     if (platformInfo.isNT) enableShutdownPrivilege();
-    return exitWindowsRoutine(EWX_REBOOT, 0x13) != 0;
+    return run.actions.reboot(EWX_REBOOT, 0x13);
 }
 
 }  // namespace

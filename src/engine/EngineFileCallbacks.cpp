@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/CriticalSystemFiles.h"
+#include "run/MachineActions.h"
 
 namespace {
 
@@ -71,18 +72,23 @@ int32_t readFile(uint32_t handle, void* buffer, uint32_t count) {
     return static_cast<int32_t>(done);
 }
 
+// The engine calls these outside any run's reach (plain functions, no
+// context): each change goes through an action object of its own.
 int32_t writeFile(uint32_t handle, const void* buffer, uint32_t count) {
-    if (count == 0) return SetEndOfFile(asHandle(handle)) ? 0 : -1;
-    DWORD done = 0;
-    if (!WriteFile(asHandle(handle), buffer, count, &done, nullptr)) return -1;
-    return static_cast<int32_t>(done);
+    MachineActions actions;
+    if (count == 0) return actions.cutFile(asHandle(handle)) ? 0 : -1;
+    DWORD written = 0;
+    // A short write is the engine's to see, as WriteFile reports it.
+    if (!actions.writeFile(asHandle(handle), buffer, count, &written) && written == 0) return -1;
+    return static_cast<int32_t>(written);
 }
 
 // The engine's own deletion never reaches a Windows system file: it hears of a
 // failure, and the walk settles the file as the system file it is.
 int removeFile(const char* path) {
     if (isCriticalSystemFile(path)) return 0;
-    return DeleteFileA(path) ? 1 : 0;
+    MachineActions actions;
+    return actions.deleteFile(path) ? 1 : 0;
 }
 
 int nothingToDo() { return 1; }

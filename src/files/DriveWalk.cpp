@@ -57,21 +57,23 @@ bool isDotEntry(const char* name) {
 // put back when they were cleared and the file stays.
 class AttributeGuard {
 public:
-    AttributeGuard(const char* path, DWORD listed) : path_(path), listed_(listed) {}
+    AttributeGuard(MachineActions& actions, const char* path, DWORD listed)
+        : actions_(actions), path_(path), listed_(listed) {}
 
     void clear() {
-        if (blocking() && !cleared_) SetFileAttributesA(path_, FILE_ATTRIBUTE_NORMAL);
+        if (blocking() && !cleared_) actions_.setAttributes(path_, FILE_ATTRIBUTE_NORMAL);
         cleared_ = true;
     }
     // The deletion clears them itself.
     void clearedByDeletion() { cleared_ = true; }
     void putBack() const {
-        if (blocking() && cleared_) SetFileAttributesA(path_, listed_);
+        if (blocking() && cleared_) actions_.setAttributes(path_, listed_);
     }
 
 private:
     bool blocking() const { return (listed_ & kAttributesThatBlock) != 0; }
 
+    MachineActions& actions_;
     const char* path_;
     DWORD listed_;
     bool cleared_ = false;
@@ -128,7 +130,7 @@ void examineFile(Walk& walk, const char* path, const WIN32_FIND_DATAA& entry) {
         !sizeSettles || signaturesMayMatch(size) || std::strlen(path) > kMaxScannablePath;
     if (!repairable && !signatureStage) return;
 
-    AttributeGuard attributes(path, entry.dwFileAttributes);
+    AttributeGuard attributes(run.actions, path, entry.dwFileAttributes);
     if (walk.engine) attributes.clear();
     if (engineStage(walk, path)) return;
     if (repairable) {
@@ -283,8 +285,9 @@ void scanFolder(RunState& run, const WalkSettings& settings, const char* folderP
 }
 
 void scanDrives(RunState& run, const WalkSettings& settings) {
-    loadOnAccessControl();
-    pauseOnAccess();
+    OnAccessControl onAccess;
+    onAccess.load();
+    onAccess.pause(run.actions);
     std::unique_ptr<EngineAdapter> engine;
     if (profile().useScanningEngine) {
         // Without memory for the adapter the walk goes on without the engine.
@@ -301,6 +304,6 @@ void scanDrives(RunState& run, const WalkSettings& settings) {
     }
     // Destroying the adapter closes the engine, unloads it and removes its folder.
     engine.reset();
-    resumeOnAccess();
-    unloadOnAccessControl();
+    onAccess.resume(run.actions);
+    onAccess.unload();
 }

@@ -10,7 +10,6 @@
 #include "files/InfectedSystemFile.h"
 #include "files/WininitText.h"
 #include "platform/CriticalSystemFiles.h"
-#include "platform/EntryLookup.h"
 #include "platform/PlatformInfo.h"
 #include "run/RunState.h"
 
@@ -18,15 +17,6 @@ namespace {
 
 constexpr size_t kMaxDeletablePath = 259;
 constexpr size_t kMaxWindowsFolder = 247;
-
-// Windows 95 lacks a working MoveFileExA, so it is found at run time, never
-// imported. A null target deletes the source at the next start.
-bool scheduleOnNT(const char* source, const char* target, DWORD flags) {
-    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-    decltype(&::MoveFileExA) moveFileEx;
-    if (!kernel || !lookUp(kernel, "MoveFileExA", moveFileEx)) return false;
-    return moveFileEx(source, target, MOVEFILE_DELAY_UNTIL_REBOOT | flags) != 0;
-}
 
 using RenameEditor = RenameEdit (*)(std::string& text, const std::string& key,
                                     const std::string& value);
@@ -46,13 +36,14 @@ bool shortPathOf(const char* path, char (&shortPath)[MAX_PATH]) {
     return length != 0 && length < sizeof shortPath;
 }
 
-bool scheduleOn9x(RenameEditor edit, const std::string& key, const std::string& value) {
+bool scheduleOn9x(MachineActions& actions, RenameEditor edit, const std::string& key,
+                  const std::string& value) {
     char folder[MAX_PATH + 1] = {};
     UINT length = GetWindowsDirectoryA(folder, sizeof folder);
     if (length == 0 || length > kMaxWindowsFolder) return false;
     char iniPath[MAX_PATH + 1];
     snprintf(iniPath, sizeof iniPath, "%s\\WININIT.INI", folder);
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath);  // flushes a cached copy
+    actions.writeProfileString(nullptr, nullptr, nullptr, iniPath);  // flushes a cached copy
     std::string text;
     if (!readWholeFile(iniPath, text) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     switch (edit(text, key, value)) {
@@ -63,7 +54,7 @@ bool scheduleOn9x(RenameEditor edit, const std::string& key, const std::string& 
         case RenameEdit::Added:
             break;
     }
-    return replaceFileContent(folder, iniPath, text);
+    return replaceFileContent(actions, folder, iniPath, text);
 }
 
 }  // namespace
@@ -76,12 +67,14 @@ DeletionOutcome deleteWithRebootFallback(RunState& run, const char* path) {
         return DeletionOutcome::Failed;
     }
     if (isCriticalSystemFile(path)) return settleInfectedSystemFile(run, path);
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileA(path)) return DeletionOutcome::Deleted;
+    MachineActions& actions = run.actions;
+    actions.setAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    if (actions.deleteFile(path)) return DeletionOutcome::Deleted;
     char shortPath[MAX_PATH] = {};
-    bool scheduled = platformInfo.isNT ? scheduleOnNT(path, nullptr, 0)
-                                       : shortPathOf(path, shortPath) &&
-                                             scheduleOn9x(deletionEdit, std::string(), shortPath);
+    bool scheduled = platformInfo.isNT
+                         ? actions.moveAtRestart(path, nullptr, 0)
+                         : shortPathOf(path, shortPath) &&
+                               scheduleOn9x(actions, deletionEdit, std::string(), shortPath);
     if (!scheduled) return DeletionOutcome::Failed;
     run.counters.rebootNeeded = 1;
     return DeletionOutcome::Scheduled;
@@ -110,12 +103,12 @@ void recordDeletion(RunState& run, DeletionOutcome outcome, const DeletionLines&
 bool replaceAtRestart(RunState& run, const char* target, const char* source) {
     bool scheduled;
     if (platformInfo.isNT) {
-        scheduled = scheduleOnNT(source, target, MOVEFILE_REPLACE_EXISTING);
+        scheduled = run.actions.moveAtRestart(source, target, MOVEFILE_REPLACE_EXISTING);
     } else {
         char shortTarget[MAX_PATH] = {};
         char shortSource[MAX_PATH] = {};
         scheduled = shortPathOf(target, shortTarget) && shortPathOf(source, shortSource) &&
-                    scheduleOn9x(scheduleReplacementIn, shortTarget, shortSource);
+                    scheduleOn9x(run.actions, scheduleReplacementIn, shortTarget, shortSource);
     }
     if (scheduled) run.counters.rebootNeeded = 1;
     return scheduled;

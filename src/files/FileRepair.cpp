@@ -7,7 +7,6 @@
 
 #include "files/FileDeletion.h"
 #include "files/FileReplacement.h"
-#include "platform/FileWrites.h"
 #include "platform/UniqueHandle.h"
 #include "profile/ActiveProfile.h"
 #include "profile/Patterns.h"
@@ -39,19 +38,20 @@ bool writeRepairedCopy(RunState& run, const char* temporary, const uint8_t* byte
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!copy) {
         // The name was taken by creating an empty file: it goes too.
-        DeleteFileA(temporary);
+        run.actions.deleteFile(temporary);
         return false;
     }
-    bool written = writeAll(copy.get(), bytes, cutStart) &&
-                   writeAll(copy.get(), record.replacement, record.replacementLength) &&
-                   writeAll(copy.get(), bytes + cutEnd, size - cutEnd);
+    MachineActions& actions = run.actions;
+    bool written = actions.writeFile(copy.get(), bytes, cutStart) &&
+                   actions.writeFile(copy.get(), record.replacement, record.replacementLength) &&
+                   actions.writeFile(copy.get(), bytes + cutEnd, size - cutEnd);
     if (!written) {
         // Closed first: an open file could only be scheduled for deletion.
         copy.reset();
         deleteWithRebootFallback(run, temporary);
         return false;
     }
-    SetEndOfFile(copy.get());
+    actions.cutFile(copy.get());
     return true;
 }
 
@@ -103,14 +103,14 @@ RepairOutcome repairOccurrence(RunState& run, const char* path, uint8_t index) {
     // the file's folder and takes its place while the infected file steps aside.
     char folder[MAX_PATH];
     char fresh[MAX_PATH];
-    if (folderOf(path, folder) && copyIntoFolder(temporary, folder, fresh)) {
+    if (folderOf(path, folder) && copyIntoFolder(run.actions, temporary, folder, fresh)) {
         char aside[MAX_PATH];
-        if (putInPlace(folder, path, fresh, aside)) {
+        if (putInPlace(run.actions, folder, path, fresh, aside)) {
             if (aside[0] != '\0') deleteWithRebootFallback(run, aside);
             deleteWithRebootFallback(run, temporary);
             return RepairOutcome::Repaired;
         }
-        DeleteFileA(fresh);
+        run.actions.deleteFile(fresh);
     }
     run.log.message("The repaired copy of the file \"%s\" was kept as \"%s\".", path, temporary);
     return RepairOutcome::Failed;

@@ -4,22 +4,20 @@
 
 #include <cstring>
 
-#include "platform/LazyCalls.h"
 #include "platform/UniqueHandle.h"
+#include "run/MachineActions.h"
 
 namespace {
 
 constexpr char kNamePrefix[] = "rmx";
 
-bool writeAndReadBack(const char* path, const std::string& content) {
+bool writeAndReadBack(MachineActions& actions, const char* path, const std::string& content) {
     {
         UniqueFile file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
         if (!file ||
-            !kernel32::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()),
-                                 &written, nullptr) ||
-            written != content.size() || !FlushFileBuffers(file.get()))
+            !actions.writeFile(file.get(), content.data(), static_cast<DWORD>(content.size())) ||
+            !FlushFileBuffers(file.get()))
             return false;
     }
     std::string written;
@@ -27,11 +25,12 @@ bool writeAndReadBack(const char* path, const std::string& content) {
 }
 
 // Moves the file out of the way under a new unique name in its folder.
-bool stepAside(const char* folder, const char* path, char (&aside)[MAX_PATH]) {
+bool stepAside(MachineActions& actions, const char* folder, const char* path,
+               char (&aside)[MAX_PATH]) {
     if (!GetTempFileNameA(folder, kNamePrefix, 0, aside)) return false;
     // The name was made as an empty file, which the move must not meet.
-    if (DeleteFileA(aside) && MoveFileA(path, aside)) return true;
-    DeleteFileA(aside);
+    if (actions.deleteFile(aside) && actions.moveFile(path, aside)) return true;
+    actions.deleteFile(aside);
     return false;
 }
 
@@ -47,37 +46,41 @@ bool readWholeFile(const char* path, std::string& text) {
     return size == 0 || (ReadFile(file.get(), &text[0], size, &read, nullptr) && read == size);
 }
 
-bool replaceFileContent(const char* folder, const char* path, const std::string& content) {
+bool replaceFileContent(MachineActions& actions, const char* folder, const char* path,
+                        const std::string& content) {
     char fresh[MAX_PATH];
     if (!GetTempFileNameA(folder, kNamePrefix, 0, fresh)) return false;
     char aside[MAX_PATH];
-    if (!writeAndReadBack(fresh, content) || !putInPlace(folder, path, fresh, aside)) {
-        DeleteFileA(fresh);
+    if (!writeAndReadBack(actions, fresh, content) ||
+        !putInPlace(actions, folder, path, fresh, aside)) {
+        actions.deleteFile(fresh);
         return false;
     }
-    if (aside[0] != '\0') DeleteFileA(aside);
+    if (aside[0] != '\0') actions.deleteFile(aside);
     return true;
 }
 
-bool putInPlace(const char* folder, const char* path, const char* fresh, char (&aside)[MAX_PATH]) {
+bool putInPlace(MachineActions& actions, const char* folder, const char* path, const char* fresh,
+                char (&aside)[MAX_PATH]) {
     aside[0] = '\0';
     bool oldFile = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-    if (oldFile && !stepAside(folder, path, aside)) {
+    if (oldFile && !stepAside(actions, folder, path, aside)) {
         aside[0] = '\0';
         return false;
     }
-    if (!MoveFileA(fresh, path)) {
-        if (oldFile) MoveFileA(aside, path);
+    if (!actions.moveFile(fresh, path)) {
+        if (oldFile) actions.moveFile(aside, path);
         aside[0] = '\0';
         return false;
     }
     return true;
 }
 
-bool copyIntoFolder(const char* source, const char* folder, char (&fresh)[MAX_PATH]) {
+bool copyIntoFolder(MachineActions& actions, const char* source, const char* folder,
+                    char (&fresh)[MAX_PATH]) {
     if (!GetTempFileNameA(folder, kNamePrefix, 0, fresh)) return false;
-    if (CopyFileA(source, fresh, FALSE)) return true;
-    DeleteFileA(fresh);
+    if (actions.copyFile(source, fresh)) return true;
+    actions.deleteFile(fresh);
     return false;
 }
 

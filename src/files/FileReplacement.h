@@ -3,6 +3,8 @@
 
 #include <string>
 
+class MachineActions;
+
 // Reads the whole file; false (with the system's last error) when it cannot.
 bool readWholeFile(const char* path, std::string& text);
 
@@ -12,18 +14,21 @@ bool readWholeFile(const char* path, std::string& text);
 // back; the old file steps aside under another unique name until the new one
 // has taken its place, and is deleted after. On failure the old file stays (or
 // is put back) and no new file is left. Needs no call the 95 family lacks.
-bool replaceFileContent(const char* folder, const char* path, const std::string& content);
+bool replaceFileContent(MachineActions& actions, const char* folder, const char* path,
+                        const std::string& content);
 
 // Puts the complete file `fresh`, which lies in `folder` like `path`, in place
 // of `path` so that at every moment one complete file exists there or aside:
 // the old file steps aside under a unique name in the folder, then `fresh`
 // takes its place. On success `aside` names the old file (empty when there
 // was none), which the caller removes; on failure nothing has moved.
-bool putInPlace(const char* folder, const char* path, const char* fresh, char (&aside)[MAX_PATH]);
+bool putInPlace(MachineActions& actions, const char* folder, const char* path, const char* fresh,
+                char (&aside)[MAX_PATH]);
 
 // A copy of `source` under a new unique name in `folder`; false (and no file
 // left) when it cannot be made.
-bool copyIntoFolder(const char* source, const char* folder, char (&fresh)[MAX_PATH]);
+bool copyIntoFolder(MachineActions& actions, const char* source, const char* folder,
+                    char (&fresh)[MAX_PATH]);
 
 // The folder part of `path`, without its final backslash; false when the path
 // has none or it does not fit.

@@ -44,19 +44,20 @@ bool cleanAndWhole(RunState& run, const char* path) {
 Replacement replaceByProtectedCopy(RunState& run, const char* path, const char* copy) {
     char folder[MAX_PATH];
     char fresh[MAX_PATH];
-    if (!folderOf(path, folder) || !copyIntoFolder(copy, folder, fresh)) return Replacement::None;
+    if (!folderOf(path, folder) || !copyIntoFolder(run.actions, copy, folder, fresh))
+        return Replacement::None;
     if (!cleanAndWhole(run, fresh)) {
-        DeleteFileA(fresh);
+        run.actions.deleteFile(fresh);
         return Replacement::None;
     }
     char aside[MAX_PATH];
-    if (putInPlace(folder, path, fresh, aside)) {
+    if (putInPlace(run.actions, folder, path, fresh, aside)) {
         // The infected file, now under a name of its own.
         if (aside[0] != '\0') deleteWithRebootFallback(run, aside);
         return Replacement::Done;
     }
     if (replaceAtRestart(run, path, fresh)) return Replacement::AtRestart;
-    DeleteFileA(fresh);
+    run.actions.deleteFile(fresh);
     return Replacement::None;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 
+class MachineActions;
+
 // Securing the machine's network shares after a run that found the threat.
 // Both forms load their libraries, look every entry point up by name and free
-// the libraries before returning, so the program loads on both families. Both
+// the libraries before returning, so the program loads on both families; every
+// write goes through `actions`. Both
 // set the two counts to 0 first; a missing library or entry point, or a share
 // key that cannot be opened, leaves everything as it was and answers 0.
 
@@ -13,8 +16,8 @@
 // administrators-only descriptor (not counted as found), or are deleted with
 // `deleteAdminShares`. Secured counts the shares whose administrators-only
 // write succeeded. Answers 1 when the step ran.
-int secureSharesNT(uint32_t* sharesFound, uint32_t* sharesSecured, int fixShares,
-                   int deleteAdminShares);
+int secureSharesNT(MachineActions& actions, uint32_t* sharesFound, uint32_t* sharesSecured,
+                   int fixShares, int deleteAdminShares);
 
 // Windows 95 family: ordinary shares (the subkeys of the LanMan key, except
 // names whose second character is '$') that have neither password get the
@@ -23,5 +26,6 @@ int secureSharesNT(uint32_t* sharesFound, uint32_t* sharesSecured, int fixShares
 // `deleteAdminShares` the shares C$ to Z$ and their LanMan subkeys are
 // deleted. The share records read and written are wiped before it returns.
 // Answers 1 when the step ran.
-int secureShares9x(uint32_t* sharesFound, uint32_t* sharesSecured, const char* rwPassword,
-                   const char* roPassword, int fixShares, int deleteAdminShares);
+int secureShares9x(MachineActions& actions, uint32_t* sharesFound, uint32_t* sharesSecured,
+                   const char* rwPassword, const char* roPassword, int fixShares,
+                   int deleteAdminShares);

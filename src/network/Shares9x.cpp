@@ -8,6 +8,7 @@
 #include "platform/EntryLookup.h"
 #include "platform/SecretText.h"
 #include "platform/UniqueHandle.h"
+#include "run/MachineActions.h"
 
 namespace {
 
@@ -18,14 +19,8 @@ constexpr unsigned short kRecordRoom = 564;
 
 struct ServerCalls {
     decltype(&::NetShareGetInfo) netShareGetInfo;
-    decltype(&::NetShareSetInfo) netShareSetInfo;
-    decltype(&::NetShareDel) netShareDel;
 
-    bool load(HMODULE svrapi) {
-        return lookUp(svrapi, "NetShareGetInfo", netShareGetInfo) &&
-               lookUp(svrapi, "NetShareSetInfo", netShareSetInfo) &&
-               lookUp(svrapi, "NetShareDel", netShareDel);
-    }
+    bool load(HMODULE svrapi) { return lookUp(svrapi, "NetShareGetInfo", netShareGetInfo); }
 };
 
 // Clears the 9-byte field and puts at most its 8 characters of the password, upper-cased.
@@ -42,8 +37,9 @@ bool hasPassword(const share_info_50& share) {
 
 // Only a share without either password is written, and only when there is a
 // password to give it: writing any other would secure nothing.
-void protectShare(const ServerCalls& calls, const char* shareName, const char* rwPassword,
-                  const char* roPassword, uint32_t* sharesFound, uint32_t* sharesSecured) {
+void protectShare(MachineActions& actions, const ServerCalls& calls, const char* shareName,
+                  const char* rwPassword, const char* roPassword, uint32_t* sharesFound,
+                  uint32_t* sharesSecured) {
     if (shareName[0] != '\0' && shareName[1] == '$') return;
     ++*sharesFound;
     // The record holds the share's passwords, and then the ones it is given.
@@ -56,26 +52,27 @@ void protectShare(const ServerCalls& calls, const char* shareName, const char* r
     if (hasPassword(share) || (roPassword[0] == '\0' && rwPassword[0] == '\0')) return;
     if (roPassword[0] != '\0') putPassword(share.shi50_ro_password, roPassword);
     if (rwPassword[0] != '\0') putPassword(share.shi50_rw_password, rwPassword);
-    if (calls.netShareSetInfo(nullptr, shareName, 50, record.bytes, kRecordRoom, 0) == 0)
-        ++*sharesSecured;
+    if (actions.setShare9x(shareName, record.bytes, kRecordRoom) == 0) ++*sharesSecured;
 }
 
-void protectShares(const ServerCalls& calls, HKEY lanMan, const char* rwPassword,
-                   const char* roPassword, uint32_t* sharesFound, uint32_t* sharesSecured) {
+void protectShares(MachineActions& actions, const ServerCalls& calls, HKEY lanMan,
+                   const char* rwPassword, const char* roPassword, uint32_t* sharesFound,
+                   uint32_t* sharesSecured) {
     for (DWORD index = 0;; ++index) {
         char shareName[kShareNameRoom] = {};
         DWORD nameLength = kShareNameRoom;
         if (RegEnumKeyExA(lanMan, index, shareName, &nameLength, nullptr, nullptr, nullptr,
                           nullptr) != ERROR_SUCCESS)
             return;
-        protectShare(calls, shareName, rwPassword, roPassword, sharesFound, sharesSecured);
+        protectShare(actions, calls, shareName, rwPassword, roPassword, sharesFound, sharesSecured);
     }
 }
 
 }  // namespace
 
-int secureShares9x(uint32_t* sharesFound, uint32_t* sharesSecured, const char* rwPassword,
-                   const char* roPassword, int fixShares, int deleteAdminShares) {
+int secureShares9x(MachineActions& actions, uint32_t* sharesFound, uint32_t* sharesSecured,
+                   const char* rwPassword, const char* roPassword, int fixShares,
+                   int deleteAdminShares) {
     *sharesFound = 0;
     *sharesSecured = 0;
     UniqueLibrary svrapi(LoadLibraryA("svrapi.dll"));
@@ -86,12 +83,13 @@ int secureShares9x(uint32_t* sharesFound, uint32_t* sharesSecured, const char* r
         return 0;
 
     if (fixShares)
-        protectShares(calls, lanMan.get(), rwPassword, roPassword, sharesFound, sharesSecured);
+        protectShares(actions, calls, lanMan.get(), rwPassword, roPassword, sharesFound,
+                      sharesSecured);
     if (deleteAdminShares) {
         for (char letter = 'C'; letter <= 'Z'; ++letter) {
             char shareName[] = {letter, '$', '\0'};
-            calls.netShareDel(nullptr, shareName, 0);
-            RegDeleteKeyA(lanMan.get(), shareName);
+            actions.deleteShare9x(shareName);
+            actions.deleteKey(lanMan.get(), shareName);
         }
     }
     return 1;

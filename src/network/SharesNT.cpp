@@ -10,6 +10,7 @@
 #include "platform/EntryLookup.h"
 #include "platform/LookedUpResource.h"
 #include "platform/UniqueHandle.h"
+#include "run/MachineActions.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr DWORD kShareNameRoom = 261;
 
 struct ShareCalls {
     decltype(&::NetShareGetInfo) netShareGetInfo;
-    decltype(&::NetShareSetInfo) netShareSetInfo;
-    decltype(&::NetShareDel) netShareDel;
     decltype(&::NetApiBufferFree) netApiBufferFree;
     DescriptorCalls descriptor;
     decltype(&::GetExplicitEntriesFromAclA) getExplicitEntriesFromAcl;
@@ -30,8 +29,6 @@ struct ShareCalls {
     bool load(HMODULE netapi, HMODULE advapi) {
         lookUp(advapi, "GetNamedSecurityInfoA", getNamedSecurityInfo);
         return lookUp(netapi, "NetShareGetInfo", netShareGetInfo) &&
-               lookUp(netapi, "NetShareSetInfo", netShareSetInfo) &&
-               lookUp(netapi, "NetShareDel", netShareDel) &&
                lookUp(netapi, "NetApiBufferFree", netApiBufferFree) && descriptor.load(advapi) &&
                lookUp(advapi, "GetExplicitEntriesFromAclA", getExplicitEntriesFromAcl) &&
                lookUp(advapi, "GetSecurityDescriptorDacl", getSecurityDescriptorDacl);
@@ -76,12 +73,10 @@ UniqueLocal readSecurity(const ShareCalls& calls, char* shareName) {
     return UniqueLocal(descriptor);
 }
 
-bool writeDescriptor(const ShareCalls& calls, LPWSTR shareName, SHARE_INFO_502* record,
+bool writeDescriptor(MachineActions& actions, LPWSTR shareName, SHARE_INFO_502* record,
                      PSECURITY_DESCRIPTOR descriptor) {
     record->shi502_security_descriptor = descriptor;
-    DWORD faultyParameter = 0;
-    return calls.netShareSetInfo(nullptr, shareName, 502, reinterpret_cast<LPBYTE>(record),
-                                 &faultyParameter) == NERR_Success;
+    return actions.setShareNT(shareName, record) == NERR_Success;
 }
 
 bool readRecord(const ShareCalls& calls, LPWSTR shareName, ShareRecord& record) {
@@ -90,8 +85,8 @@ bool readRecord(const ShareCalls& calls, LPWSTR shareName, ShareRecord& record) 
            record;
 }
 
-void secureShare(const ShareCalls& calls, char* shareName, PSECURITY_DESCRIPTOR adminOnly,
-                 uint32_t* sharesFound, uint32_t* sharesSecured) {
+void secureShare(MachineActions& actions, const ShareCalls& calls, char* shareName,
+                 PSECURITY_DESCRIPTOR adminOnly, uint32_t* sharesFound, uint32_t* sharesSecured) {
     ++*sharesFound;
     wchar_t wideName[kShareNameRoom] = {};
     MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, shareName, -1, wideName, kShareNameRoom);
@@ -106,43 +101,45 @@ void secureShare(const ShareCalls& calls, char* shareName, PSECURITY_DESCRIPTOR 
     // is never written, so it cannot be left locked to administrators by a
     // failed write-back, nor be locked even for a moment.
     if (!isOpenToEveryone(calls, current)) return;
-    if (writeDescriptor(calls, wideName, record.get(), adminOnly)) ++*sharesSecured;
+    if (writeDescriptor(actions, wideName, record.get(), adminOnly)) ++*sharesSecured;
 }
 
-void secureOrdinaryShares(const ShareCalls& calls, HKEY shares, PSECURITY_DESCRIPTOR adminOnly,
-                          uint32_t* sharesFound, uint32_t* sharesSecured) {
+void secureOrdinaryShares(MachineActions& actions, const ShareCalls& calls, HKEY shares,
+                          PSECURITY_DESCRIPTOR adminOnly, uint32_t* sharesFound,
+                          uint32_t* sharesSecured) {
     for (DWORD index = 0;; ++index) {
         char shareName[kShareNameRoom] = {};
         DWORD nameLength = kShareNameRoom;
         if (RegEnumValueA(shares, index, shareName, &nameLength, nullptr, nullptr, nullptr,
                           nullptr) != ERROR_SUCCESS)
             return;
-        secureShare(calls, shareName, adminOnly, sharesFound, sharesSecured);
+        secureShare(actions, calls, shareName, adminOnly, sharesFound, sharesSecured);
     }
 }
 
 // C$ to Z$: deleted, or given the administrators-only descriptor where they
 // exist (never without one).
-void treatAdministrativeShares(const ShareCalls& calls, PSECURITY_DESCRIPTOR adminOnly,
-                               int deleteAdminShares, uint32_t* sharesSecured) {
+void treatAdministrativeShares(MachineActions& actions, const ShareCalls& calls,
+                               PSECURITY_DESCRIPTOR adminOnly, int deleteAdminShares,
+                               uint32_t* sharesSecured) {
     for (wchar_t letter = L'C'; letter <= L'Z'; ++letter) {
         wchar_t shareName[] = {letter, L'$', L'\0'};
         if (deleteAdminShares) {
-            calls.netShareDel(nullptr, shareName, 0);
+            actions.deleteShareNT(shareName);
             continue;
         }
         if (!adminOnly) continue;
         ShareRecord record(calls.netApiBufferFree);
         if (readRecord(calls, shareName, record) &&
-            writeDescriptor(calls, shareName, record.get(), adminOnly))
+            writeDescriptor(actions, shareName, record.get(), adminOnly))
             ++*sharesSecured;
     }
 }
 
 }  // namespace
 
-int secureSharesNT(uint32_t* sharesFound, uint32_t* sharesSecured, int fixShares,
-                   int deleteAdminShares) {
+int secureSharesNT(MachineActions& actions, uint32_t* sharesFound, uint32_t* sharesSecured,
+                   int fixShares, int deleteAdminShares) {
     *sharesFound = 0;
     *sharesSecured = 0;
     UniqueLibrary netapi(LoadLibraryA("netapi32.dll"));
@@ -156,9 +153,10 @@ int secureSharesNT(uint32_t* sharesFound, uint32_t* sharesSecured, int fixShares
     AdminOnlyDescriptor adminOnly(calls.descriptor);
     if (fixShares) {
         if (!adminOnly.build()) return 0;
-        secureOrdinaryShares(calls, shares.get(), adminOnly.get(), sharesFound, sharesSecured);
+        secureOrdinaryShares(actions, calls, shares.get(), adminOnly.get(), sharesFound,
+                             sharesSecured);
     }
     shares.reset();
-    treatAdministrativeShares(calls, adminOnly.get(), deleteAdminShares, sharesSecured);
+    treatAdministrativeShares(actions, calls, adminOnly.get(), deleteAdminShares, sharesSecured);
     return 1;
 }

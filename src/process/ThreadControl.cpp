@@ -2,14 +2,19 @@
 
 #include "platform/LazyCalls.h"
 #include "process/LazyHandle.h"
+#include "run/MachineActions.h"
 
 namespace {
 
-bool changeSuspension(uint32_t threadId, uint32_t* previousCount, DWORD(WINAPI* change)(HANDLE)) {
+// Outside any run: the library's own offer.
+bool changeSuspension(uint32_t threadId, uint32_t* previousCount, bool suspend) {
     LazyHandle thread(kernel32::OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
     if (!thread) return false;
-    DWORD count = change(thread.get());
-    if (count == static_cast<DWORD>(-1)) return false;
+    MachineActions actions;
+    uint32_t count = 0;
+    if (!(suspend ? actions.suspendThread(thread.get(), &count)
+                  : actions.resumeThread(thread.get(), &count)))
+        return false;
     if (previousCount) *previousCount = count;
     return true;
 }
@@ -17,9 +22,9 @@ bool changeSuspension(uint32_t threadId, uint32_t* previousCount, DWORD(WINAPI* 
 }  // namespace
 
 bool suspendThreadById(uint32_t threadId, uint32_t* previousCount) {
-    return changeSuspension(threadId, previousCount, kernel32::SuspendThread);
+    return changeSuspension(threadId, previousCount, true);
 }
 
 bool resumeThreadById(uint32_t threadId, uint32_t* previousCount) {
-    return changeSuspension(threadId, previousCount, kernel32::ResumeThread);
+    return changeSuspension(threadId, previousCount, false);
 }

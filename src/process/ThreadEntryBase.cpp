@@ -6,6 +6,7 @@
 #include "process/LazyHandle.h"
 #include "process/SnapshotPlatform.h"
 #include "process/StackOffsets.h"
+#include "run/MachineActions.h"
 
 namespace {
 
@@ -123,7 +124,9 @@ uint32_t ThreadEntryBase::startAddress() {
 // SYNCHRONIZE with the terminate right: the wait needs it.
 bool ThreadEntryBase::terminate() {
     LazyHandle thread(kernel32::OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, threadId()));
-    if (!thread || !kernel32::TerminateThread(thread.get(), 0)) return false;
+    // Outside any run: the library's own offer.
+    MachineActions actions;
+    if (!thread || !actions.terminateThread(thread.get())) return false;
     kernel32::WaitForSingleObject(thread.get(), INFINITE);
     return true;
 }

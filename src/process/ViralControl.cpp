@@ -1,6 +1,7 @@
 #include "platform/LazyCalls.h"
 #include "process/LazyHandle.h"
 #include "process/ViralSweep.h"
+#include "run/MachineActions.h"
 
 namespace {
 
@@ -9,28 +10,28 @@ constexpr DWORD kProcessAllAccess = 0x1F0FFF;
 
 }  // namespace
 
-bool suspendProcessThreads(ProcessEntry* process) {
+bool suspendProcessThreads(MachineActions& actions, ProcessEntry* process) {
     OwnedList<ThreadEntry> threads(process->threads());
     if (!threads) return false;
     bool failed = false;
     do {
         UniqueHandle thread(kernel32::OpenThread(kThreadAllAccess, FALSE, threads->threadId()));
-        if (!thread || SuspendThread(thread.get()) == static_cast<DWORD>(-1)) failed = true;
+        if (!thread || !actions.suspendThread(thread.get())) failed = true;
     } while (threads->next());
     return !failed;
 }
 
-bool suspendViralThread(uint32_t threadId) {
+bool suspendViralThread(MachineActions& actions, uint32_t threadId) {
     LazyHandle thread(kernel32::OpenThread(kThreadAllAccess, FALSE, threadId));
-    return thread && kernel32::SuspendThread(thread.get()) != static_cast<DWORD>(-1);
+    return thread && actions.suspendThread(thread.get());
 }
 
-bool terminateViralProcess(uint32_t processId) {
+bool terminateViralProcess(MachineActions& actions, uint32_t processId) {
     LazyHandle process(kernel32::OpenProcess(kProcessAllAccess, FALSE, processId));
-    return process && kernel32::TerminateProcess(process.get(), 0);
+    return process && actions.terminateProcess(process.get());
 }
 
-bool terminateViralThread(uint32_t threadId) {
+bool terminateViralThread(MachineActions& actions, uint32_t threadId) {
     LazyHandle thread(kernel32::OpenThread(kThreadAllAccess, FALSE, threadId));
-    return thread && kernel32::TerminateThread(thread.get(), 0);
+    return thread && actions.terminateThread(thread.get());
 }

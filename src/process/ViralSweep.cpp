@@ -37,12 +37,12 @@ void handleViralProcess(RunState& run, ProcessEntry* process, bool act) {
             process->name());
         return;
     }
-    if (act && terminateViralProcess(process->processId())) {
+    if (act && terminateViralProcess(run.actions, process->processId())) {
         ++run.counters.processesTerminated;
         run.log.message("The process \"%s\" is viral. It has been terminated.", process->name());
         return;
     }
-    bool suspended = suspendProcessThreads(process);
+    bool suspended = suspendProcessThreads(run.actions, process);
     if (!act) return;
     if (suspended)
         run.log.message("The process \"%s\" is viral. It has been suspended.", process->name());
@@ -51,14 +51,14 @@ void handleViralProcess(RunState& run, ProcessEntry* process, bool act) {
 }
 
 void handleViralThread(RunState& run, ProcessEntry* process, uint32_t threadId, bool act) {
-    if (act && terminateViralThread(threadId)) {
+    if (act && terminateViralThread(run.actions, threadId)) {
         ++run.counters.threadsTerminated;
         run.log.message(
             "The process \"%s\" contained a viral thread (%08X). The thread was terminated.",
             process->name(), threadId);
         return;
     }
-    bool suspended = suspendViralThread(threadId);
+    bool suspended = suspendViralThread(run.actions, threadId);
     if (!act) return;
     if (suspended)
         run.log.message(

@@ -3,6 +3,7 @@
 
 #include "process/SnapshotCursor.h"
 
+class MachineActions;
 class RunState;
 
 // The sweep of the threat's processes and threads: a quiet first pass that
@@ -19,7 +20,7 @@ bool matchesSignature(ProcessEntry* process, uint32_t routineStart);
 // wrappers; 0 when there is none.
 uint32_t resolveThreadRoutine(ThreadEntry* thread, ModuleEntry* modules);
 
-bool suspendProcessThreads(ProcessEntry* process);
-bool suspendViralThread(uint32_t threadId);
-bool terminateViralProcess(uint32_t processId);
-bool terminateViralThread(uint32_t threadId);
+bool suspendProcessThreads(MachineActions& actions, ProcessEntry* process);
+bool suspendViralThread(MachineActions& actions, uint32_t threadId);
+bool terminateViralProcess(MachineActions& actions, uint32_t processId);
+bool terminateViralThread(MachineActions& actions, uint32_t threadId);

@@ -82,7 +82,7 @@ int applyDataFix(RunState& run, const RegistryDataFix& fix) {
         return 0;
 
     const char* shownName = defaultValue ? "(Default)" : fix.valueName;
-    if (RegSetValueExA(key.get(), name, 0, fix.valueType, fix.newData, fix.newLength) !=
+    if (run.actions.setValue(key.get(), name, fix.valueType, fix.newData, fix.newLength) !=
         ERROR_SUCCESS) {
         run.log.message("\"%s\":%s could not be fixed", fix.keyPath, shownName);
         return 0;

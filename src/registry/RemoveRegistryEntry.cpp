@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/EntryLookup.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
 #include "registry/ProcessPrivilege.h"
@@ -28,10 +27,10 @@ enum class Removed { Nothing, Key, DefaultValue, Value };
 
 // Deletes the key, or the value named in valueName (which "allvalues" replaces
 // by the name of the key's first value when expandAllValues is set).
-Removed removeUnder(HKEY root, const char* key, char (&valueName)[kBufferSize],
-                    bool expandAllValues) {
+Removed removeUnder(MachineActions& actions, HKEY root, const char* key,
+                    char (&valueName)[kBufferSize], bool expandAllValues) {
     if (valueName[0] == '\0')
-        return RegDeleteKeyA(root, key) == ERROR_SUCCESS ? Removed::Key : Removed::Nothing;
+        return actions.deleteKey(root, key) == ERROR_SUCCESS ? Removed::Key : Removed::Nothing;
 
     UniqueKey opened;
     if (RegOpenKeyExA(root, key, 0, KEY_ALL_ACCESS, opened.put()) != ERROR_SUCCESS)
@@ -44,7 +43,7 @@ Removed removeUnder(HKEY root, const char* key, char (&valueName)[kBufferSize],
                           nullptr) != ERROR_SUCCESS)
             return Removed::Nothing;
     }
-    if (RegDeleteValueA(opened.get(), valueName) != ERROR_SUCCESS) return Removed::Nothing;
+    if (actions.deleteValue(opened.get(), valueName) != ERROR_SUCCESS) return Removed::Nothing;
     return valueName[0] == '\0' ? Removed::DefaultValue : Removed::Value;
 }
 
@@ -70,7 +69,7 @@ void removeFromEveryUser(RunState& run, const char* subKey, const char* valueNam
     for (DWORD index = 0; RegEnumKeyA(HKEY_USERS, index, hive, kBufferSize) == ERROR_SUCCESS;
          ++index) {
         if (!compose(key, "%s\\%s", hive, subKey) || !copyValueName(name, valueName)) continue;
-        Removed what = removeUnder(HKEY_USERS, key, name, true);
+        Removed what = removeUnder(run.actions, HKEY_USERS, key, name, true);
         if (what == Removed::Nothing) continue;
         logRemoval(run, what, name);
         run.log.message("\"HKEY_USERS\\%s\".", key);
@@ -109,29 +108,13 @@ void removeFromProfile(RunState& run, const char* profileName, const char* subKe
     char name[kBufferSize];
     if (!compose(key, "%s\\%s", profileName, subKey) || !copyValueName(name, valueName)) return;
     // "allvalues" is not looked up in these hives: it names a value as written.
-    Removed what = removeUnder(HKEY_USERS, key, name, false);
+    Removed what = removeUnder(run.actions, HKEY_USERS, key, name, false);
     if (what == Removed::Nothing) return;
     logRemoval(run, what, valueName);
     run.log.message("\"HKEY_USERS\\%s\".", key);
 }
 
-// Hive loading is looked up at run time: not every supported Windows exports it.
-struct HiveCalls {
-    UniqueLibrary library;
-    decltype(&::RegLoadKeyA) load = nullptr;
-    decltype(&::RegUnLoadKeyA) unload = nullptr;
-};
-
-bool findHiveCalls(HiveCalls& calls) {
-    calls.library.reset(LoadLibraryA("ADVAPI32.DLL"));
-    if (!calls.library) return false;
-    return lookUp(calls.library.get(), "RegLoadKeyA", calls.load) &&
-           lookUp(calls.library.get(), "RegUnLoadKeyA", calls.unload);
-}
-
 void removeFromUnloadedProfiles(RunState& run, const char* subKey, const char* valueName) {
-    HiveCalls hives;
-    if (!findHiveCalls(hives)) return;
     UniqueKey profileList;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, kProfileList, profileList.put()) != ERROR_SUCCESS) return;
     char profileName[kBufferSize];
@@ -143,9 +126,9 @@ void removeFromUnloadedProfiles(RunState& run, const char* subKey, const char* v
         if (hivePath[0] == '\0') continue;
         if (!setProcessPrivilege("SeRestorePrivilege", 1)) continue;
         // A logged-on user's hive is loaded already and fails here; it was fixed above.
-        if (hives.load(HKEY_USERS, profileName, hivePath) == ERROR_SUCCESS) {
+        if (run.actions.loadHive(HKEY_USERS, profileName, hivePath) == ERROR_SUCCESS) {
             removeFromProfile(run, profileName, subKey, valueName);
-            hives.unload(HKEY_USERS, profileName);
+            run.actions.unloadHive(HKEY_USERS, profileName);
         }
         setProcessPrivilege("SeRestorePrivilege", 0);
     }
@@ -162,7 +145,7 @@ void removeRegistryEntry(RunState& run, const char* keyPath, const char* valueNa
     if (rooted.root != HKEY_CURRENT_USER) {
         char name[kBufferSize];
         if (!copyValueName(name, valueName)) return;
-        Removed what = removeUnder(rooted.root, rooted.subKey, name, true);
+        Removed what = removeUnder(run.actions, rooted.root, rooted.subKey, name, true);
         if (what == Removed::Nothing) return;
         logRemoval(run, what, name);
         run.log.message("\"%s\".", keyPath);

@@ -47,8 +47,8 @@ void logValueHeader(RunState& run, const char* keyPath, const char* valueName) {
 int setDwordValue(RunState& run, const char* keyPath, const char* valueName, uint32_t value) {
     ExistingValue old;
     if (!openExistingValue(keyPath, valueName, old)) return 0;
-    if (RegSetValueExA(old.key.get(), old.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                       sizeof(value)) != ERROR_SUCCESS)
+    if (run.actions.setValue(old.key.get(), old.name, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&value), sizeof(value)) != ERROR_SUCCESS)
         return 0;
     // Old data shorter than four bytes counts as a zero-extended number: the
     // bytes past its end are the zeros the buffer was filled with.
@@ -65,8 +65,8 @@ int setDwordValue(RunState& run, const char* keyPath, const char* valueName, uin
 int setStringValue(RunState& run, const char* keyPath, const char* valueName, const char* text) {
     ExistingValue old;
     if (!text || !openExistingValue(keyPath, valueName, old)) return 0;
-    if (RegSetValueExA(old.key.get(), old.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                       static_cast<DWORD>(strlen(text) + 1)) != ERROR_SUCCESS)
+    if (run.actions.setValue(old.key.get(), old.name, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                             static_cast<DWORD>(strlen(text) + 1)) != ERROR_SUCCESS)
         return 0;
     if (_stricmp(reinterpret_cast<const char*>(old.data), text) != 0) {
         ++run.counters.registryEntriesFixed;

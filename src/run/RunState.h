@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "run/MachineActions.h"
 #include "run/RunLog.h"
 #include "run/StatusLine.h"
 
@@ -48,6 +49,7 @@ public:
 
     RunCounters counters = {};
     RunLog log;
+    MachineActions actions;
 
 private:
     StatusSink* status_;

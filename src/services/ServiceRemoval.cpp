@@ -14,7 +14,7 @@ constexpr DWORD kEnumeratedTypes = SERVICE_KERNEL_DRIVER | SERVICE_FILE_SYSTEM_D
                                    SERVICE_WIN32_SHARE_PROCESS;
 
 void stopService(RunState& run, SC_HANDLE service, ENUM_SERVICE_STATUSA& record) {
-    if (advapi32::ControlService(service, SERVICE_CONTROL_STOP, &record.ServiceStatus)) {
+    if (run.actions.stopService(service, &record.ServiceStatus)) {
         ++run.counters.servicesStopped;
         run.log.message("The \"%s\" service was stopped.", record.lpDisplayName);
         return;
@@ -28,7 +28,7 @@ void stopService(RunState& run, SC_HANDLE service, ENUM_SERVICE_STATUSA& record)
 }
 
 void deleteService(RunState& run, SC_HANDLE service, const ENUM_SERVICE_STATUSA& record) {
-    if (advapi32::DeleteService(service)) {
+    if (run.actions.deleteService(service)) {
         ++run.counters.servicesRemoved;
         run.log.message("The \"%s\" service was deleted.", record.lpDisplayName);
     } else if (kernel32::GetLastError() == ERROR_ACCESS_DENIED) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/RebootCall.h"
 #include "app/RemovalRequest.h"
 #include "files/FileTestSupport.h"
 #include "platform/PlatformInfo.h"
 #include "profile/ActiveProfile.h"
+#include "run/MachineActions.h"
 #include "run/RunState.h"
 #include "run/WalkPacer.h"
 #include "support/LogCapture.h"

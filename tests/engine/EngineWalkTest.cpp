@@ -27,12 +27,11 @@ size_t linesWith(const std::vector<std::string>& lines, const std::string& part)
     });
 }
 
-void walk(const std::string& tree) {
-    LogCapture capture;
+void walk(RunState& run, const std::string& tree) {
     ScopedProfile profile;
     profile->useScanningEngine = 1;
     profile->scanOnlyPath = tree.c_str();
-    scanDrives(capture.run(), WalkSettings{0, nullptr, 0, nullptr});
+    scanDrives(run, WalkSettings{0, nullptr, 0, nullptr});
 }
 
 TEST_F(EngineWalk, InfectedFilesAreRepairedDeletedOrScheduled) {
@@ -54,7 +53,7 @@ TEST_F(EngineWalk, InfectedFilesAreRepairedDeletedOrScheduled) {
     {
         HeldFile holder(held, "read");
         ASSERT_TRUE(holder.held());
-        walk(tree.path());
+        walk(capture.run(), tree.path());
     }
 
     const std::string infected = "\" is infected with Test.Kev.A. ";
@@ -188,7 +187,7 @@ TEST_F(EngineWalk, AfterItsFirstFaultTheEngineIsOffForTheRestOfTheWalk) {
         LogCapture capture;
         {
             NameOrderListing ordered;
-            walk(tree.path());
+            walk(capture.run(), tree.path());
         }
 
         std::vector<std::string> expected;

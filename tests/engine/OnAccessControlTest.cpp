@@ -9,6 +9,7 @@
 #include "files/DriveWalk.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
+#include "run/MachineActions.h"
 #include "run/RunState.h"
 #include "support/LabFiles.h"
 #include "support/LogCapture.h"
@@ -50,28 +51,32 @@ TEST(OnAccess, TheControlLibraryPausesAndResumes) {
     for (bool trailingBackslash : {false, true}) {
         SCOPED_TRACE(trailingBackslash ? "folder with a backslash" : "folder without one");
         InstalledScanner scanner("kevap_recorder.dll", trailingBackslash);
-        loadOnAccessControl();
-        EXPECT_TRUE(onAccessControlReady());
-        pauseOnAccess();
-        resumeOnAccess();
-        unloadOnAccessControl();
-        EXPECT_FALSE(onAccessControlReady());
+        OnAccessControl control;
+        MachineActions actions;
+        control.load();
+        EXPECT_TRUE(control.ready());
+        control.pause(actions);
+        control.resume(actions);
+        control.unload();
+        EXPECT_FALSE(control.ready());
         const std::vector<std::string> expected = {"load", "pause", "resume", "unload"};
         EXPECT_EQ(expected, recorded());
     }
 }
 
 TEST(OnAccess, ALibraryWithoutBothEntriesIsUnloadedAtOnce) {
+    OnAccessControl control;
+    MachineActions actions;
     InstalledScanner scanner("kevap_pause_only.dll", false);
-    loadOnAccessControl();
-    EXPECT_FALSE(onAccessControlReady());
+    control.load();
+    EXPECT_FALSE(control.ready());
     const std::vector<std::string> unloaded = {"load", "unload"};
     EXPECT_EQ(unloaded, recorded());
     // Pause and resume go to the driver.
     FakeDevice device;
-    pauseOnAccess();
-    resumeOnAccess();
-    unloadOnAccessControl();
+    control.pause(actions);
+    control.resume(actions);
+    control.unload();
     EXPECT_EQ(unloaded, recorded());
     EXPECT_EQ(2u, device.calls.size());
 }
@@ -85,12 +90,14 @@ uint32_t field(const std::vector<uint8_t>& record, size_t offset) {
 // and send the code of the running family: on NT one control code with the
 // request code in a 32-byte record, on the 95 family the code itself.
 TEST(OnAccess, TheDriverIsAskedWithTheCodesOfTheRunningFamily) {
+    OnAccessControl control;
+    MachineActions actions;
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppsKey);
     FakeDevice device;
-    loadOnAccessControl();
-    pauseOnAccess();
-    resumeOnAccess();
-    unloadOnAccessControl();
+    control.load();
+    control.pause(actions);
+    control.resume(actions);
+    control.unload();
     EXPECT_TRUE(device.allClosed());
     ASSERT_EQ(2u, device.calls.size());
     const uint32_t requests[] = {0x222AF3, 0x222AF7};  // pause, resume
@@ -126,25 +133,29 @@ TEST(OnAccess, TheDriverIsAskedWithTheCodesOfTheRunningFamily) {
 }
 
 TEST(OnAccess, WithoutTheScannerNothingHappens) {
+    OnAccessControl control;
+    MachineActions actions;
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppsKey);
     DeleteFileA(kRecord);
-    loadOnAccessControl();
-    EXPECT_FALSE(onAccessControlReady());
-    pauseOnAccess();
-    resumeOnAccess();
-    unloadOnAccessControl();
+    control.load();
+    EXPECT_FALSE(control.ready());
+    control.pause(actions);
+    control.resume(actions);
+    control.unload();
     EXPECT_FALSE(fileExists(kRecord));
 }
 
 TEST(OnAccess, AFolderValueOfAnotherTypeIsIgnored) {
+    OnAccessControl control;
+    MachineActions actions;
     InstalledScanner scanner("kevap_recorder.dll", false);
     UniqueKey key;
     RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAppsKey, 0, KEY_SET_VALUE, key.put());
     const char folder[] = "C:\\lab";
     RegSetValueExA(key.get(), runningOnNT() ? "KEVNT" : "KEV95", 0, REG_EXPAND_SZ,
                    reinterpret_cast<const BYTE*>(folder), sizeof folder);
-    loadOnAccessControl();
-    EXPECT_FALSE(onAccessControlReady());
+    control.load();
+    EXPECT_FALSE(control.ready());
     EXPECT_TRUE(recorded().empty());
 }
 
@@ -161,7 +172,6 @@ TEST(OnAccess, TheWalkPausesAroundItself) {
         profile->scanOnlyPath = folder.path().c_str();
         capture.run().counters.scanCancelled = cancelled;
         scanDrives(capture.run(), WalkSettings{0, nullptr, 0, nullptr});
-        EXPECT_FALSE(onAccessControlReady());
         EXPECT_EQ(cancelled ? 0u : 1u, capture.counters().filesScanned);
         const std::vector<std::string> expected = {"load", "pause", "resume", "unload"};
         EXPECT_EQ(expected, recorded());

@@ -50,38 +50,34 @@ private:
 // for the profile's dropped-file list, the entry that names it.
 struct Route {
     const char* name;
-    void (*remove)(const std::string& path, const std::string& entry);
+    void (*remove)(RunState& run, const std::string& path, const std::string& entry);
 };
 
-void byDeletion(const std::string& path, const std::string&) {
-    LogCapture capture;
-    deleteWithRebootFallback(capture.run(), path.c_str());
+void byDeletion(RunState& run, const std::string& path, const std::string&) {
+    deleteWithRebootFallback(run, path.c_str());
 }
 
-void byDroppedFiles(const std::string&, const std::string& entry) {
-    LogCapture capture;
+void byDroppedFiles(RunState& run, const std::string&, const std::string& entry) {
     ScopedProfile profile;
     const char* const files[] = {entry.c_str(), nullptr};
     profile->droppedFiles = files;
-    removeDroppedFiles(capture.run());
+    removeDroppedFiles(run);
 }
 
 // A repair record applies, but no repaired copy can be written: the file is
 // handed to deletion.
-void byFailedRepair(const std::string& path, const std::string&) {
-    LogCapture capture;
+void byFailedRepair(RunState& run, const std::string& path, const std::string&) {
     RepairProfile profile(nullptr, plainBodyPattern().substr(0, 16), "", "++");
     TempFolder temporary;
     std::string missing = temporary.file("no-such-folder");
     ScopedEnvironmentVariable tmp("TMP", missing);
     ScopedEnvironmentVariable temp("TEMP", missing);
-    EXPECT_EQ(RepairOutcome::Failed, repairBySignature(capture.run(), path.c_str()));
+    EXPECT_EQ(RepairOutcome::Failed, repairBySignature(run, path.c_str()));
 }
 
-void byWalk(const std::string& path, const std::string&) {
-    LogCapture capture;
+void byWalk(RunState& run, const std::string& path, const std::string&) {
     std::string folder = path.substr(0, path.rfind('\\'));
-    scanFolder(capture.run(), WalkSettings{0, nullptr, 0, nullptr}, folder.c_str());
+    scanFolder(run, WalkSettings{0, nullptr, 0, nullptr}, folder.c_str());
 }
 
 const Route kRoutes[] = {
@@ -115,7 +111,7 @@ TEST_F(SystemFile, IsKeptOnEveryRouteWhileTheSameNameElsewhereGoes) {
             SCOPED_TRACE("in the system folder");
             Planted file(critical, infectedSmallBytes());
             LogCapture capture;
-            route.remove(critical, std::string("%system%\\") + criticalName());
+            route.remove(capture.run(), critical, std::string("%system%\\") + criticalName());
             EXPECT_EQ(infectedSmallBytes(), readFile(critical));
             EXPECT_EQ(std::vector<std::string>{leftLine(critical)}, linesNaming(capture, critical));
             EXPECT_EQ(1u, capture.counters().systemFilesLeft);
@@ -130,7 +126,7 @@ TEST_F(SystemFile, IsKeptOnEveryRouteWhileTheSameNameElsewhereGoes) {
             const std::string elsewhere = folder.file(criticalName());
             Planted file(elsewhere, infectedSmallBytes());
             LogCapture capture;
-            route.remove(elsewhere, elsewhere);
+            route.remove(capture.run(), elsewhere, elsewhere);
             EXPECT_FALSE(fileExists(elsewhere));
             EXPECT_EQ(0u,
                       capture.counters().systemFilesLeft + capture.counters().systemFilesReplaced);
@@ -249,7 +245,7 @@ TEST_F(ProtectedCopy, ACleanCopyTakesTheInfectedFilesPlaceOnEveryRoute) {
         Planted copy(cached(), clean);
         Planted file(critical(), infectedSmallBytes());
         LogCapture capture;
-        route.remove(critical(), std::string("%system%\\") + criticalName());
+        route.remove(capture.run(), critical(), std::string("%system%\\") + criticalName());
         EXPECT_EQ(clean, readFile(critical()));
         EXPECT_EQ(clean, readFile(cached()));
         const std::vector<std::string> expected = {

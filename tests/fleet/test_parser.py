@@ -13,7 +13,7 @@ from fleetreport.classify import Classifier
 from fleetreport.loglines import LINES, OUTCOMES, Line, Outcome
 
 SOURCES = pathlib.Path(__file__).resolve().parents[2] / "src"
-WRITER_CALL = re.compile(r'\b(?:logMessage|reportMessage)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)')
+WRITER_CALL = re.compile(r'\blog\.(?:message|report)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)')
 LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 # Values to put in the placeholders; a text is a path, a name, or YES/NO.
 SAMPLE_VALUES = [{"%s": "C:\\lab\\sample.bin", "%d": "7", "%u": "7", "%08X": "0000ABCD"},
@@ -21,7 +21,7 @@ SAMPLE_VALUES = [{"%s": "C:\\lab\\sample.bin", "%d": "7", "%u": "7", "%08X": "00
 
 
 def tool_formats():
-    """Every format the tool's sources hand to logMessage and reportMessage."""
+    """Every format the tool's sources hand to the run log's message and report."""
     formats = set()
     for path in sorted(SOURCES.rglob("*.cpp")):
         for call in WRITER_CALL.finditer(path.read_text(encoding="utf-8")):

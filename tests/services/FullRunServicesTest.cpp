@@ -22,7 +22,8 @@ SC_HANDLE WINAPI countedManager(LPCSTR machine, LPCSTR database, DWORD access) {
 
 // A whole silent run in this process, with the file walk switched off; answers
 // the lines of its log.
-std::vector<std::string> silentRun(ThreatProfile& threat) {
+// The run's log lines; `counters` (when given) gets the run's tallies.
+std::vector<std::string> silentRun(ThreatProfile& threat, RunCounters* counters = nullptr) {
     TempFolder folder;
     std::string logPath = folder.file("run.log");
     threat.logFileName = logPath.c_str();
@@ -30,7 +31,8 @@ std::vector<std::string> silentRun(ThreatProfile& threat) {
     request.silent = true;
     request.noFileScan = true;
     ApplicationHost host;
-    runRemoval(request, host);
+    RunEnding ending = runRemoval(request, host);
+    if (counters) *counters = ending.counters;
     return readLines(logPath);
 }
 
@@ -51,7 +53,6 @@ TEST(FullRunServices, TheDrevokServiceTableNeverOpensTheManager) {
 }
 
 TEST(FullRunServices, TheRunStopsBeforeItDeletes) {
-    LogCapture capture;
     InstalledService service("RdxFullRun", "Remedex Full Run Probe");
     ASSERT_TRUE(service.created());
     ASSERT_TRUE(service.start());
@@ -61,7 +62,8 @@ TEST(FullRunServices, TheRunStopsBeforeItDeletes) {
     threat->serviceFixCount = 1;
     SlotOverride<decltype(advapi32::OpenSCManagerA)> seam(advapi32::OpenSCManagerA, countedManager);
     managerOpens = 0;
-    std::vector<std::string> lines = silentRun(threat.get());
+    RunCounters counters = {};
+    std::vector<std::string> lines = silentRun(threat.get(), &counters);
     EXPECT_EQ(2, managerOpens) << "one pass to stop, one to delete";
     std::vector<std::string> serviceLines;
     for (const std::string& l : lines)
@@ -69,8 +71,8 @@ TEST(FullRunServices, TheRunStopsBeforeItDeletes) {
     EXPECT_EQ((std::vector<std::string>{"The \"Remedex Full Run Probe\" service was stopped.",
                                         "The \"Remedex Full Run Probe\" service was deleted."}),
               serviceLines);
-    EXPECT_EQ(1u, capture.counters().servicesStopped);
-    EXPECT_EQ(1u, capture.counters().servicesRemoved);
+    EXPECT_EQ(1u, counters.servicesStopped);
+    EXPECT_EQ(1u, counters.servicesRemoved);
     EXPECT_TRUE(service.waitGone());
 }
 

@@ -1,3 +1,0 @@
-#include "app/RebootCall.h"
-
-BOOL(WINAPI* exitWindowsRoutine)(UINT, DWORD) = ExitWindowsEx;

@@ -1,0 +1,59 @@
+#include "platform/EntryLookup.h"
+#include "platform/LazyCalls.h"
+#include "run/MachineActions.h"
+
+bool MachineActions::deleteFile(const char* path) {
+    if (!begin()) return false;
+    bool deleted = DeleteFileA(path) != 0;
+    return done(deleted, deleted);
+}
+
+bool MachineActions::moveFile(const char* from, const char* to) {
+    if (!begin()) return false;
+    bool moved = MoveFileA(from, to) != 0;
+    return done(moved, moved);
+}
+
+bool MachineActions::copyFile(const char* from, const char* to) {
+    if (!begin()) return false;
+    bool copied = CopyFileA(from, to, FALSE) != 0;
+    return done(copied, copied);
+}
+
+bool MachineActions::setAttributes(const char* path, DWORD attributes) {
+    if (!begin()) return false;
+    bool set = SetFileAttributesA(path, attributes) != 0;
+    return done(set, set);
+}
+
+bool MachineActions::writeFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) {
+    if (written) *written = 0;
+    if (!begin()) return false;
+    DWORD count = 0;
+    bool wrote = kernel32::WriteFile(file, bytes, length, &count, nullptr) != 0;
+    if (wrote && written) *written = count;
+    return done(wrote && count == length, wrote);
+}
+
+bool MachineActions::cutFile(HANDLE file) {
+    if (!begin()) return false;
+    bool cut = SetEndOfFile(file) != 0;
+    return done(cut, cut);
+}
+
+// Windows 95 lacks a working MoveFileExA, so it is found at run time, never imported.
+bool MachineActions::moveAtRestart(const char* from, const char* to, DWORD extraFlags) {
+    if (!begin()) return false;
+    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    decltype(&::MoveFileExA) moveFileEx;
+    if (!kernel || !lookUp(kernel, "MoveFileExA", moveFileEx)) return false;
+    bool scheduled = moveFileEx(from, to, MOVEFILE_DELAY_UNTIL_REBOOT | extraFlags) != 0;
+    return done(scheduled, scheduled);
+}
+
+bool MachineActions::writeProfileString(const char* section, const char* key, const char* value,
+                                        const char* file) {
+    if (!begin()) return false;
+    bool written = WritePrivateProfileStringA(section, key, value, file) != 0;
+    return done(written, written);
+}

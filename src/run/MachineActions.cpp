@@ -1,0 +1,10 @@
+#include "run/MachineActions.h"
+
+bool MachineActions::begin() {
+    if (!withholding_) return true;
+    ++withheld_;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+bool MachineActions::mayCallOutside() { return done(begin(), !withholding_); }

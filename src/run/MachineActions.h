@@ -1,0 +1,98 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+// Every change the tool makes to the machine passes here: each action is one
+// call of this class, which does it (or, in a run that only reports, leaves it
+// undone and answers that it failed, with ERROR_ACCESS_DENIED) and counts it.
+// A run mode that changes what an action does is one decision in this class,
+// not a condition in every subsystem. The build refuses the calls that change
+// the machine anywhere else in the sources (tools/check-machine-changes.sh).
+// Code that works outside any run (the process library's own offer, the
+// scanning engine's file callbacks) uses an object of its own.
+class MachineActions {
+public:
+    MachineActions() = default;
+    MachineActions(const MachineActions&) = delete;
+    MachineActions& operator=(const MachineActions&) = delete;
+
+    // From now on every action is withheld: nothing on the machine changes.
+    void withholdChanges() { withholding_ = true; }
+    bool withholding() const { return withholding_; }
+    // Actions done, and actions withheld, since the run began.
+    uint32_t changesMade() const { return made_; }
+    uint32_t changesWithheld() const { return withheld_; }
+
+    // Processes and threads.
+    bool terminateProcess(HANDLE process);
+    bool terminateThread(HANDLE thread);
+    // Both give the thread's previous suspend count when they succeed.
+    bool suspendThread(HANDLE thread, uint32_t* previousCount = nullptr);
+    bool resumeThread(HANDLE thread, uint32_t* previousCount = nullptr);
+
+    // Services.
+    bool stopService(SC_HANDLE service, SERVICE_STATUS* status);
+    bool deleteService(SC_HANDLE service);
+
+    // The registry; answers as the registry calls do.
+    LONG setValue(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size);
+    LONG deleteValue(HKEY key, const char* name);
+    LONG deleteKey(HKEY parent, const char* subKey);
+    // A user's hive under `root` as `name`, and out again; ERROR_CALL_NOT_IMPLEMENTED
+    // where the system has no hive loading.
+    LONG loadHive(HKEY root, const char* name, const char* hiveFile);
+    LONG unloadHive(HKEY root, const char* name);
+
+    // Files.
+    bool deleteFile(const char* path);
+    bool moveFile(const char* from, const char* to);
+    bool copyFile(const char* from, const char* to);
+    bool setAttributes(const char* path, DWORD attributes);
+    // At the file pointer of a file opened for writing: true when all `length`
+    // bytes were written; `written` (when given) is what WriteFile wrote, and
+    // stays 0 when it failed.
+    bool writeFile(HANDLE file, const void* bytes, DWORD length, DWORD* written = nullptr);
+    // Cuts the file at its file pointer.
+    bool cutFile(HANDLE file);
+    // MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT and `extraFlags` (a null `to` deletes);
+    // false where the system has no such call.
+    bool moveAtRestart(const char* from, const char* to, DWORD extraFlags);
+    // WritePrivateProfileStringA, WININIT.INI's writer on the 95 family.
+    bool writeProfileString(const char* section, const char* key, const char* value,
+                            const char* file);
+
+    // Shares and the Guest account, through the network library each family
+    // has (svrapi.dll on the 95 family, netapi32.dll on NT); answers as those
+    // calls do, or -1 when the library or the call is missing.
+    long setShare9x(const char* name, const void* record, unsigned short size);
+    long deleteShare9x(const char* name);
+    long setShareNT(const wchar_t* name, const void* record);
+    long deleteShareNT(const wchar_t* name);
+    long removeGuestFromAdministrators();
+    long disableGuest();
+
+    // The resident scanner's pause and resume, and anything else that changes
+    // the machine through code of another maker: true when it may be called.
+    bool mayCallOutside();
+
+    // The restart; true when Windows accepted it.
+    bool reboot(UINT flags, DWORD reason);
+
+private:
+    // True when the action may go ahead; a withheld one sets ERROR_ACCESS_DENIED.
+    bool begin();
+    template <typename Result>
+    Result done(Result result, bool succeeded) {
+        if (succeeded) ++made_;
+        return result;
+    }
+
+    bool withholding_ = false;
+    uint32_t made_ = 0;
+    uint32_t withheld_ = 0;
+};
+
+// The call that restarts Windows: ExitWindowsEx, unless a test program has put
+// a recorder of its own in its place (the lab machine must stay up).
+extern BOOL(WINAPI* exitWindowsRoutine)(UINT flags, DWORD reason);
