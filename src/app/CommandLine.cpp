@@ -58,6 +58,8 @@ void applyToken(const char* token, bool allowDeleteAdminShares, RemovalRequest& 
         s.noSilentReboot = true;
     } else if (exact(token, "/RESULTCODE")) {
         s.resultCodeRequested = true;
+    } else if (exact(token, "/DETECTONLY")) {
+        s.detectOnly = true;
     }
 }
 

@@ -35,7 +35,9 @@ void RemovalDialog::DoDataExchange(ui::DataExchange& dx) {
 
 BOOL RemovalDialog::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    SetWindowTextA(hwnd(), versionCaption().c_str());
+    std::string caption = versionCaption();
+    if (request_.detectOnly) caption += " - detection only";
+    SetWindowTextA(hwnd(), caption.c_str());
 
     HMENU systemMenu = GetSystemMenu(hwnd(), FALSE);
     if (systemMenu) {

@@ -29,6 +29,7 @@ struct RemovalRequest {
     bool helpRequested = false;
     bool startRequested = false;
     bool resultCodeRequested = false;  // /RESULTCODE: the exit code tells the outcome
+    bool detectOnly = false;           // /DETECTONLY: examine everything, change nothing
 };
 
 // The profile's defaults; a switch counts as on only when the profile says exactly 1.

@@ -74,6 +74,7 @@ UINT reportFindings(RunState& run, RemovalRequest& request, bool restoreWarningA
     const ThreatProfile& threat = profile();
     run.setStatus("Procedure completed.");
     if (traceSum(run.counters) != 0) run.counters.threatFound = 1;
+    if (request.detectOnly) return reportDetection(run, threat.threatName);
     OutcomeFacts facts = {};
     facts.threatName = threat.threatName;
     facts.counters = run.counters;
@@ -103,7 +104,8 @@ void finishReport(RunState& run, const RemovalRequest& request, RunHost& host, U
         host.showReport(run.log.reportText().c_str(),
                         MB_OK | (run.counters.scanCancelled ? MB_ICONWARNING : finalIcon));
 
-    if (restoreCheckApplies(request.silent) && systemRestoreState() == RestoreState::Disabled)
+    if (!request.detectOnly && restoreCheckApplies(request.silent) &&
+        systemRestoreState() == RestoreState::Disabled)
         host.ask(kRestoreReminder, MB_ICONINFORMATION | MB_OK);
 
     if (request.noFileScan) run.log.message("No files were scanned by the tool.");
@@ -168,6 +170,11 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
 
     run.setStatus("creating log file");
     run.log.open(profile().logFileName);
+    if (request.detectOnly) {
+        run.actions.withholdChanges();
+        run.log.message(
+            "Detection only: the tool examines this computer and changes nothing on it.");
+    }
 
     run.setStatus("identifying platforms");
     identifyPlatform();
@@ -175,7 +182,10 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
     run.setStatus("checking system restore");
     bool restoreWarningAccepted = false;
     bool cancelled = false;
-    if (restoreCheckApplies(request.silent) && systemRestoreState() == RestoreState::Enabled) {
+    // The warning is about deleting files that restore points keep: a
+    // detection-only run deletes none.
+    if (!request.detectOnly && restoreCheckApplies(request.silent) &&
+        systemRestoreState() == RestoreState::Enabled) {
         if (host.ask(kRestoreWarning, MB_OKCANCEL) == IDCANCEL)
             cancelled = true;
         else
@@ -186,7 +196,8 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
         run.setStatus("verifying privileges");
         UINT finalIcon = MB_ICONWARNING;
         if (verifyPrivileges(run, profile())) {
-            if (!confirmSharePasswords(run,
+            if (!request.detectOnly &&
+                !confirmSharePasswords(run,
                                        {request.rwPassword, request.rwPasswordGiven,
                                         request.roPassword, request.roPasswordGiven},
                                        request.silent, host.owner())) {
@@ -207,5 +218,6 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
     ending.rebootStarted = offerReboot(run, request, host);
     run.log.close();
     ending.counters = run.counters;
+    ending.detectOnly = request.detectOnly;
     return ending;
 }

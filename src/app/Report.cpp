@@ -92,6 +92,32 @@ void reportCounts(RunState& run, const OutcomeFacts& f) {
 
 }  // namespace
 
+UINT reportDetection(RunState& run, const char* threatName) {
+    const RunCounters& c = run.counters;
+    run.log.report("Detection only: here is what was found:");
+    run.log.report("The number of scanned files: %u", c.filesScanned);
+    run.log.report("The number of infected files found: %u", c.filesInfectedFound);
+    run.log.report("The number of viral processes found: %u", c.processesFound);
+    run.log.report("The number of viral threads found: %u", c.threadsFound);
+    run.log.report("The number of viral services found: %u", c.servicesFound);
+    run.log.report("The number of registry entries a removal run would fix: %u",
+                   c.registryEntriesToFix);
+    if (c.threatFound) {
+        run.log.report("Detection only: %s was found on this computer. Nothing was changed.",
+                       threatName);
+        return MB_ICONERROR;
+    }
+    if (c.scanCancelled)
+        run.log.report(
+            "Detection only: the scan was cancelled before it finished; %s may still be present. "
+            "Nothing was changed.",
+            threatName);
+    else
+        run.log.report("Detection only: %s was not found on this computer. Nothing was changed.",
+                       threatName);
+    return MB_ICONINFORMATION;
+}
+
 UINT reportOutcome(RunState& run, const OutcomeFacts& f) {
     const RunCounters& c = f.counters;
     if (traceSum(c) == 0) {

@@ -25,3 +25,7 @@ struct OutcomeFacts {
 // Reports the outcome text and, when the threat was found, the counts.
 // Answers the icon of the final box: MB_ICONERROR when found, else MB_ICONINFORMATION.
 UINT reportOutcome(RunState& run, const OutcomeFacts& facts);
+
+// A detection-only run's report: what was found, and that nothing was changed.
+// Answers the final box's icon as reportOutcome does.
+UINT reportDetection(RunState& run, const char* threatName);

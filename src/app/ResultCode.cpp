@@ -3,6 +3,10 @@
 ResultCode resultCode(const RunEnding& ending, const RunCounters& counters) {
     if (!ending.reported) return kResultCancelled;
     if (ending.rightsMissing) return kResultNoRights;
+    if (ending.detectOnly) {
+        if (counters.scanCancelled) return kResultCancelled;
+        return counters.threatFound ? kResultFoundNothingChanged : kResultDone;
+    }
     if (counters.filesUndeletable != 0 || counters.systemFilesLeft != 0 ||
         counters.processesLeftRunning != 0)
         return kResultInfectedFilesLeft;

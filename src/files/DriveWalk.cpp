@@ -48,6 +48,11 @@ struct Walk {
     WalkPacer pacer;
 };
 
+// What a detection-only run says of a file a removal run would delete or repair.
+const char kDetectedDeletion[] =
+    "Detection only: the file \"%s\" is infected. A removal run would delete it; it was left as "
+    "it was.";
+
 bool isDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
@@ -98,6 +103,15 @@ bool engineStage(Walk& walk, const char* path) {
     if (!walk.engine) return false;
     bool infected = walk.engine->checkFile(path, threatName);
     if (engineFaulted(walk) || !infected) return false;
+    if (run.actions.withholding()) {
+        // The engine's repair writes through its own callbacks: it is not asked.
+        ++run.counters.filesInfectedFound;
+        run.log.message(
+            "Detection only: the file \"%s\" is infected with %s. A removal run would repair or "
+            "delete it; it was left as it was.",
+            path, threatName);
+        return true;
+    }
     walk.pacer.slowStepAhead(path);
     bool repaired = walk.engine->repairFile(path);
     engineFaulted(walk);
@@ -133,7 +147,16 @@ void examineFile(Walk& walk, const char* path, const WIN32_FIND_DATAA& entry) {
     AttributeGuard attributes(run.actions, path, entry.dwFileAttributes);
     if (walk.engine) attributes.clear();
     if (engineStage(walk, path)) return;
-    if (repairable) {
+    if (repairable && run.actions.withholding()) {
+        if (repairWouldApply(path)) {
+            ++run.counters.filesInfectedFound;
+            run.log.message(
+                "Detection only: the file \"%s\" is infected. A removal run would repair it; it "
+                "was left as it was.",
+                path);
+            return;
+        }
+    } else if (repairable) {
         attributes.clear();
         if (repairBySignature(run, path) != RepairOutcome::NotApplicable) {
             attributes.putBack();
@@ -142,6 +165,10 @@ void examineFile(Walk& walk, const char* path, const WIN32_FIND_DATAA& entry) {
     }
     if (!signatureStage || !matchFileSignatures(run, path)) {
         attributes.putBack();
+        return;
+    }
+    if (run.actions.withholding()) {
+        reportDeletion(run, path, kDetectedDeletion);
         return;
     }
     attributes.clearedByDeletion();

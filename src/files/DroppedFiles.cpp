@@ -78,6 +78,11 @@ void removeDroppedFiles(RunState& run) {
         WIN32_FIND_DATAA found;
         UniqueFind search(FindFirstFileA(path, &found));
         if (!search) continue;
-        recordDeletion(run, deleteWithRebootFallback(run, path), kDroppedFileLines, path);
+        if (run.actions.withholding())
+            reportDeletion(run, path,
+                           "Detection only: the file \"%s\" was dropped by the threat. A removal "
+                           "run would delete it; it was left as it was.");
+        else
+            recordDeletion(run, deleteWithRebootFallback(run, path), kDroppedFileLines, path);
     }
 }

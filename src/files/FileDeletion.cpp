@@ -11,6 +11,7 @@
 #include "files/WininitText.h"
 #include "platform/CriticalSystemFiles.h"
 #include "platform/PlatformInfo.h"
+#include "platform/UniqueHandle.h"
 #include "run/RunState.h"
 
 namespace {
@@ -98,6 +99,33 @@ void recordDeletion(RunState& run, DeletionOutcome outcome, const DeletionLines&
         case DeletionOutcome::SystemFileKept:
             break;
     }
+}
+
+namespace {
+
+// In use: another program holds it open, so it cannot be opened for this
+// program alone. Opened for reading only, the file is not changed.
+bool inUse(const char* path) {
+    UniqueFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return !file && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace
+
+void reportDeletion(RunState& run, const char* path, const char* line) {
+    ++run.counters.filesInfectedFound;
+    if (isCriticalSystemFile(path))
+        run.log.message(
+            "Detection only: the Windows system file \"%s\" is infected. A removal run would not "
+            "delete it; it was left as it was.",
+            path);
+    else if (inUse(path))
+        run.log.message(
+            "Detection only: the file \"%s\" is infected and in use. A removal run would delete "
+            "it at the next restart; it was left as it was.",
+            path);
+    else
+        run.log.message(line, path);
 }
 
 bool replaceAtRestart(RunState& run, const char* target, const char* source) {

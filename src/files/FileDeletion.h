@@ -30,6 +30,12 @@ struct DeletionLines {
 void recordDeletion(RunState& run, DeletionOutcome outcome, const DeletionLines& lines,
                     const char* path, const char* threatName = nullptr);
 
+// What a detection-only run says of a file a removal run would delete, which it
+// leaves as it is: `line` (a format taking the path) when the file could go
+// now, another line when it is in use now (it would go at the next start) or
+// is a Windows system file (it would be kept). Counts it as an infected file found.
+void reportDeletion(RunState& run, const char* path, const char* line);
+
 // Puts `source` in place of `target` at the next start of Windows and sets
 // rebootNeeded: MoveFileExA with a source on NT, a "target=source" line in
 // WININIT.INI's [rename] section (short names, which its reader needs) on the

@@ -63,6 +63,38 @@ bool suffixFits(const FileRepair& record, const char* path, size_t pathLength) {
            lstrcmpiA(path + pathLength - suffixLength, record.suffix) == 0;
 }
 
+// Where the record's region lies in the file's bytes; false when its start
+// pattern, or its end pattern after it, is missing.
+bool findRegion(const uint8_t* bytes, uint32_t size, const FileRepair& record,
+                const uint8_t*& start, const uint8_t*& end) {
+    if (size < record.startLength) return false;
+    start = findPattern(bytes, record.startPattern, size, record.startLength);
+    if (!start) return false;
+    end = start + record.startLength;
+    if (record.endLength == 0) return true;
+    const uint8_t* endMatch = findPattern(
+        end, record.endPattern, static_cast<uint32_t>(bytes + size - end), record.endLength);
+    if (!endMatch) return false;
+    end = endMatch + record.endLength;
+    return true;
+}
+
+// True when the record finds its region in the file, read without being changed.
+bool recordFinds(const char* path, const FileRepair& record) {
+    UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    DWORD size = GetFileSize(file.get(), nullptr);
+    if (size == INVALID_FILE_SIZE || size == 0) return false;
+    UniqueHandle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) return false;
+    UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view) return false;
+    const uint8_t* start = nullptr;
+    const uint8_t* end = nullptr;
+    return findRegion(static_cast<const uint8_t*>(view.get()), size, record, start, end);
+}
+
 }  // namespace
 
 RepairOutcome repairOccurrence(RunState& run, const char* path, uint8_t index) {
@@ -82,16 +114,9 @@ RepairOutcome repairOccurrence(RunState& run, const char* path, uint8_t index) {
         if (!view) return RepairOutcome::NotApplicable;
         const uint8_t* bytes = static_cast<const uint8_t*>(view.get());
 
-        const uint8_t* start = findPattern(bytes, record.startPattern, size, record.startLength);
-        if (!start) return RepairOutcome::NotApplicable;
-        const uint8_t* end = start + record.startLength;
-        if (record.endLength != 0) {
-            const uint8_t* endMatch =
-                findPattern(end, record.endPattern, static_cast<uint32_t>(bytes + size - end),
-                            record.endLength);
-            if (!endMatch) return RepairOutcome::NotApplicable;
-            end = endMatch + record.endLength;
-        }
+        const uint8_t* start = nullptr;
+        const uint8_t* end = nullptr;
+        if (!findRegion(bytes, size, record, start, end)) return RepairOutcome::NotApplicable;
         if (!makeTemporaryFile(temporary)) return RepairOutcome::Failed;
         if (!writeRepairedCopy(run, temporary, bytes, size, static_cast<uint32_t>(start - bytes),
                                static_cast<uint32_t>(end - bytes), record))
@@ -147,6 +172,17 @@ RepairOutcome repairBySignature(RunState& run, const char* path) {
         }
     }
     return RepairOutcome::NotApplicable;
+}
+
+bool repairWouldApply(const char* path) {
+    const FileRepair* records = profile().fileRepairs;
+    if (!records) return false;
+    size_t pathLength = std::strlen(path);
+    for (int index = 0; index < 256 && records[index].startLength != 0; ++index) {
+        if (suffixFits(records[index], path, pathLength) && recordFinds(path, records[index]))
+            return true;
+    }
+    return false;
 }
 
 bool repairMayApply(const char* path, uint64_t size) {

@@ -20,6 +20,10 @@ RepairOutcome repairOccurrence(RunState& run, const char* path, uint8_t index);
 // to deletion. Logs and counts its outcome.
 RepairOutcome repairBySignature(RunState& run, const char* path);
 
+// True when one of the profile's repair records finds its region in the file,
+// which is only read: what a detection-only run reports.
+bool repairWouldApply(const char* path);
+
 // False when no repair record can apply to a file of this path and size: none
 // fits the path's ending, or every start pattern is longer than the file.
 bool repairMayApply(const char* path, uint64_t size);

@@ -25,9 +25,28 @@ void showProcess(RunState& run, const char* name) {
     run.setStatus(status);
 }
 
+// A detection-only run names the process once, in its acting pass.
+void reportViralProcess(RunState& run, ProcessEntry* process, bool critical) {
+    ++run.counters.processesFound;
+    if (critical)
+        run.log.message(
+            "Detection only: the process \"%s\" is viral, and Windows cannot run without it. A "
+            "removal run would leave it running too; it was left running.",
+            process->name());
+    else
+        run.log.message(
+            "Detection only: the process \"%s\" is viral. A removal run would end it; it was "
+            "left running.",
+            process->name());
+}
+
 // Ending (or freezing) a process Windows cannot live without stops the machine
 // at once: it is left running whichever route found it, and the run says so.
 void handleViralProcess(RunState& run, ProcessEntry* process, bool act) {
+    if (run.actions.withholding()) {
+        if (act) reportViralProcess(run, process, isCriticalProcess(process));
+        return;
+    }
     if (isCriticalProcess(process)) {
         if (!act) return;
         ++run.counters.processesLeftRunning;
@@ -51,6 +70,15 @@ void handleViralProcess(RunState& run, ProcessEntry* process, bool act) {
 }
 
 void handleViralThread(RunState& run, ProcessEntry* process, uint32_t threadId, bool act) {
+    if (run.actions.withholding()) {
+        if (!act) return;
+        ++run.counters.threadsFound;
+        run.log.message(
+            "Detection only: a thread of the process \"%s\" is viral. A removal run would end the "
+            "thread; it was left running.",
+            process->name());
+        return;
+    }
     if (act && terminateViralThread(run.actions, threadId)) {
         ++run.counters.threadsTerminated;
         run.log.message(
@@ -88,7 +116,7 @@ bool sweepThreads(RunState& run, ProcessEntry* process, bool act) {
             found = true;
             if (!critical)
                 handleViralThread(run, process, threads->threadId(), act);
-            else if (act)
+            else if (act && !run.actions.withholding())
                 run.log.message(
                     "The process \"%s\" contained a viral thread (%08X), but Windows cannot run "
                     "without the process. It was left running: clean the machine offline or "
@@ -96,7 +124,10 @@ bool sweepThreads(RunState& run, ProcessEntry* process, bool act) {
                     process->name(), threads->threadId());
         }
     } while (threads->next());
-    if (critical && act) ++run.counters.processesLeftRunning;
+    if (critical && act && run.actions.withholding())
+        reportViralProcess(run, process, true);
+    else if (critical && act)
+        ++run.counters.processesLeftRunning;
     return found;
 }
 

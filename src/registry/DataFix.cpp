@@ -82,6 +82,14 @@ int applyDataFix(RunState& run, const RegistryDataFix& fix) {
         return 0;
 
     const char* shownName = defaultValue ? "(Default)" : fix.valueName;
+    if (run.actions.withholding()) {
+        ++run.counters.registryEntriesToFix;
+        run.log.message(
+            "Detection only: the registry value \"%s\" in the key \"%s\" would be changed by a "
+            "removal run; it was left as it was.",
+            shownName, fix.keyPath);
+        return 1;
+    }
     if (run.actions.setValue(key.get(), name, fix.valueType, fix.newData, fix.newLength) !=
         ERROR_SUCCESS) {
         run.log.message("\"%s\":%s could not be fixed", fix.keyPath, shownName);

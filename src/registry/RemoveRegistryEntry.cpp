@@ -25,10 +25,22 @@ bool compose(char (&buffer)[kBufferSize], const char* format, Args... args) {
 
 enum class Removed { Nothing, Key, DefaultValue, Value };
 
+bool keyExists(HKEY root, const char* key) {
+    UniqueKey opened;
+    return RegOpenKeyExA(root, key, 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
+}
+
+bool valueExists(HKEY key, const char* name) {
+    return RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
 // Deletes the key, or the value named in valueName (which "allvalues" replaces
-// by the name of the key's first value when expandAllValues is set).
+// by the name of the key's first value when expandAllValues is set). A
+// detection-only run deletes nothing and answers what would have gone.
 Removed removeUnder(MachineActions& actions, HKEY root, const char* key,
                     char (&valueName)[kBufferSize], bool expandAllValues) {
+    if (valueName[0] == '\0' && actions.withholding())
+        return keyExists(root, key) ? Removed::Key : Removed::Nothing;
     if (valueName[0] == '\0')
         return actions.deleteKey(root, key) == ERROR_SUCCESS ? Removed::Key : Removed::Nothing;
 
@@ -43,11 +55,28 @@ Removed removeUnder(MachineActions& actions, HKEY root, const char* key,
                           nullptr) != ERROR_SUCCESS)
             return Removed::Nothing;
     }
-    if (actions.deleteValue(opened.get(), valueName) != ERROR_SUCCESS) return Removed::Nothing;
+    if (actions.withholding() ? !valueExists(opened.get(), valueName)
+                              : actions.deleteValue(opened.get(), valueName) != ERROR_SUCCESS)
+        return Removed::Nothing;
     return valueName[0] == '\0' ? Removed::DefaultValue : Removed::Value;
 }
 
-void logRemoval(RunState& run, Removed what, const char* valueName) {
+// The removal's two lines, the second naming the key as `shownKey`.
+void logRemoval(RunState& run, Removed what, const char* valueName, const char* shownKey) {
+    if (run.actions.withholding()) {
+        ++run.counters.registryEntriesToFix;
+        if (what == Removed::Key)
+            run.log.message(
+                "Detection only: the registry key \"%s\" would be deleted by a removal run; it "
+                "was left as it was.",
+                shownKey);
+        else
+            run.log.message(
+                "Detection only: the registry value \"%s\" in the key \"%s\" would be deleted by "
+                "a removal run; it was left as it was.",
+                what == Removed::DefaultValue ? "(Default)" : valueName, shownKey);
+        return;
+    }
     ++run.counters.registryEntriesFixed;
     if (what == Removed::Key)
         run.log.message("Deleted the registry key");
@@ -55,6 +84,7 @@ void logRemoval(RunState& run, Removed what, const char* valueName) {
         run.log.message("Reset the default value of the registry key");
     else
         run.log.message("Deleted the value \"%s\" from the registry key", valueName);
+    run.log.message("\"%s\".", shownKey);
 }
 
 // Fails when the value name does not fit the working buffer.
@@ -71,8 +101,9 @@ void removeFromEveryUser(RunState& run, const char* subKey, const char* valueNam
         if (!compose(key, "%s\\%s", hive, subKey) || !copyValueName(name, valueName)) continue;
         Removed what = removeUnder(run.actions, HKEY_USERS, key, name, true);
         if (what == Removed::Nothing) continue;
-        logRemoval(run, what, name);
-        run.log.message("\"HKEY_USERS\\%s\".", key);
+        char shown[kBufferSize + sizeof "HKEY_USERS\\"];
+        snprintf(shown, sizeof shown, "HKEY_USERS\\%s", key);
+        logRemoval(run, what, name, shown);
     }
 }
 
@@ -110,8 +141,9 @@ void removeFromProfile(RunState& run, const char* profileName, const char* subKe
     // "allvalues" is not looked up in these hives: it names a value as written.
     Removed what = removeUnder(run.actions, HKEY_USERS, key, name, false);
     if (what == Removed::Nothing) return;
-    logRemoval(run, what, valueName);
-    run.log.message("\"HKEY_USERS\\%s\".", key);
+    char shown[kBufferSize + sizeof "HKEY_USERS\\"];
+    snprintf(shown, sizeof shown, "HKEY_USERS\\%s", key);
+    logRemoval(run, what, valueName, shown);
 }
 
 void removeFromUnloadedProfiles(RunState& run, const char* subKey, const char* valueName) {
@@ -147,8 +179,7 @@ void removeRegistryEntry(RunState& run, const char* keyPath, const char* valueNa
         if (!copyValueName(name, valueName)) return;
         Removed what = removeUnder(run.actions, rooted.root, rooted.subKey, name, true);
         if (what == Removed::Nothing) return;
-        logRemoval(run, what, name);
-        run.log.message("\"%s\".", keyPath);
+        logRemoval(run, what, name, keyPath);
         return;
     }
     removeFromEveryUser(run, rooted.subKey, valueName);

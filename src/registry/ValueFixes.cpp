@@ -42,17 +42,32 @@ void logValueHeader(RunState& run, const char* keyPath, const char* valueName) {
     run.log.message("\"%s\"", rooted.subKey);
 }
 
+// A detection-only run names the value a removal run would change; 1 as when written.
+int reportValueChange(RunState& run, const char* keyPath, const char* valueName, bool differs) {
+    if (!differs) return 1;
+    ++run.counters.registryEntriesToFix;
+    run.log.message(
+        "Detection only: the registry value \"%s\" in the key \"%s\" would be changed by a "
+        "removal run; it was left as it was.",
+        strcmp(valueName, "@") == 0 ? "(Default)" : valueName, keyPath);
+    return 1;
+}
+
 }  // namespace
 
 int setDwordValue(RunState& run, const char* keyPath, const char* valueName, uint32_t value) {
     ExistingValue old;
     if (!openExistingValue(keyPath, valueName, old)) return 0;
+    uint32_t oldNumber;
+    if (run.actions.withholding()) {
+        memcpy(&oldNumber, old.data, sizeof(oldNumber));
+        return reportValueChange(run, keyPath, valueName, oldNumber != value);
+    }
     if (run.actions.setValue(old.key.get(), old.name, REG_DWORD,
                              reinterpret_cast<const BYTE*>(&value), sizeof(value)) != ERROR_SUCCESS)
         return 0;
     // Old data shorter than four bytes counts as a zero-extended number: the
     // bytes past its end are the zeros the buffer was filled with.
-    uint32_t oldNumber;
     memcpy(&oldNumber, old.data, sizeof(oldNumber));
     if (oldNumber != value) {
         ++run.counters.registryEntriesFixed;
@@ -65,6 +80,9 @@ int setDwordValue(RunState& run, const char* keyPath, const char* valueName, uin
 int setStringValue(RunState& run, const char* keyPath, const char* valueName, const char* text) {
     ExistingValue old;
     if (!text || !openExistingValue(keyPath, valueName, old)) return 0;
+    if (run.actions.withholding())
+        return reportValueChange(run, keyPath, valueName,
+                                 _stricmp(reinterpret_cast<const char*>(old.data), text) != 0);
     if (run.actions.setValue(old.key.get(), old.name, REG_SZ, reinterpret_cast<const BYTE*>(text),
                              static_cast<DWORD>(strlen(text) + 1)) != ERROR_SUCCESS)
         return 0;

@@ -9,7 +9,8 @@ constexpr size_t kMaxStatusLength = 260;
 uint32_t traceSum(const RunCounters& counters) {
     return counters.processesTerminated + counters.filesRepaired + counters.filesDeleted +
            counters.filesPendingReboot + counters.filesUndeletable + counters.processesLeftRunning +
-           counters.systemFilesLeft + counters.systemFilesReplaced;
+           counters.systemFilesLeft + counters.systemFilesReplaced + counters.filesInfectedFound +
+           counters.processesFound;
 }
 
 void RunState::setStatus(const char* text) {

@@ -28,9 +28,16 @@ struct RunCounters {
     uint32_t processesLeftRunning;
     uint32_t systemFilesLeft;
     uint32_t systemFilesReplaced;
+    // What a detection-only run found, each left as it was.
+    uint32_t filesInfectedFound;
+    uint32_t processesFound;
+    uint32_t threadsFound;
+    uint32_t servicesFound;
+    uint32_t registryEntriesToFix;
 };
 
-// Sum of the counters that decide whether the threat counts as found.
+// Sum of the counters that decide whether the threat counts as found; in a
+// detection-only run the same findings, left as they were.
 uint32_t traceSum(const RunCounters& counters);
 
 // Everything one run keeps: made when the run starts and handed to each

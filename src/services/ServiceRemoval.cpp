@@ -36,10 +36,32 @@ void deleteService(RunState& run, SC_HANDLE service, const ENUM_SERVICE_STATUSA&
     }
 }
 
+// A detection-only run names what each pass would do, and counts the service
+// in the first pass that acts on it.
+void reportService(RunState& run, const ServiceFix& fix, const ENUM_SERVICE_STATUSA& record,
+                   int pass) {
+    uint32_t actions = fix.passMask & static_cast<uint32_t>(pass);
+    if ((fix.passMask & (static_cast<uint32_t>(pass) - 1)) == 0) ++run.counters.servicesFound;
+    if (actions & 1)
+        run.log.message(
+            "Detection only: the \"%s\" service is viral. A removal run would stop it; it was "
+            "left as it was.",
+            record.lpDisplayName);
+    if (actions & 2)
+        run.log.message(
+            "Detection only: the \"%s\" service is viral. A removal run would delete it; it was "
+            "left as it was.",
+            record.lpDisplayName);
+}
+
 void treatService(RunState& run, SC_HANDLE manager, ENUM_SERVICE_STATUSA& record, int pass) {
     const ServiceFix* fix =
         findServiceFix(profile(), pass, record.lpServiceName, record.lpDisplayName);
     if (!fix) return;
+    if (run.actions.withholding()) {
+        reportService(run, *fix, record, pass);
+        return;
+    }
     UniqueServiceHandle service(
         advapi32::OpenServiceA(manager, record.lpServiceName, kServiceAccess));
     if (!service) {

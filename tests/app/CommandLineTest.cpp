@@ -130,6 +130,11 @@ TEST(CommandLine, Options) {
              s.resultCodeRequested = true;
          })},
         {"/RESULTCODE exact", "remedex.exe /RESULTCODES /RESULT", false, defaults()},
+        {"/DETECTONLY in any case", "remedex.exe /s /DetectOnly", false, with([](auto& s) {
+             s.silent = 1;
+             s.detectOnly = true;
+         })},
+        {"/DETECTONLY exact", "remedex.exe /DETECTONLYX /DETECT", false, defaults()},
         {"an option ending at position 255 is read", long255.c_str(), false,
          with([](auto& s) { s.noFileScan = 1; })},
         {"an option cut at position 255 is not", cutAt255.c_str(), false, defaults()},

@@ -13,6 +13,8 @@ TEST(ResultCode, TheMostUrgentOutcomeDecides) {
         uint32_t undeletable, cancelled, rebootNeeded;
         uint32_t code;
         uint32_t systemFilesLeft = 0, processesLeftRunning = 0;
+        bool detectOnly = false;
+        uint32_t found = 0;
     } const rows[] = {
         {"nothing found or all removed", true, false, false, 0, 0, 0, 0},
         {"no run reached its report", false, false, false, 0, 0, 0, 1223},
@@ -27,6 +29,11 @@ TEST(ResultCode, TheMostUrgentOutcomeDecides) {
         {"process left running outranks a cancel and a restart", true, false, true, 0, 1, 1, 1, 0,
          1},
         {"rights stop outranks what was left", true, true, false, 0, 0, 0, 5, 1, 1},
+        {"detection only, found", true, false, false, 0, 0, 0, 2, 0, 0, true, 1},
+        {"detection only, not found", true, false, false, 0, 0, 0, 0, 0, 0, true, 0},
+        {"detection only, cancelled after a finding", true, false, false, 0, 1, 0, 1223, 0, 0, true,
+         1},
+        {"detection only, no rights", true, true, false, 0, 0, 0, 5, 0, 0, true, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
@@ -34,7 +41,9 @@ TEST(ResultCode, TheMostUrgentOutcomeDecides) {
         ending.reported = row.reported;
         ending.rightsMissing = row.rightsMissing;
         ending.rebootStarted = row.rebootStarted;
+        ending.detectOnly = row.detectOnly;
         RunCounters counters = {};
+        counters.threatFound = row.found;
         counters.filesUndeletable = row.undeletable;
         counters.scanCancelled = row.cancelled;
         counters.rebootNeeded = row.rebootNeeded;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,75 @@ TEST(LabEndToEnd, Check) {
     EXPECT_EQ(1, logged("The number of repaired files: 0"));
     EXPECT_EQ(1, logged("The tool was executed in silent mode."));
     EXPECT_EQ(1, logged("The system was not rebooted."));
+}
+
+// What a detection-only run must leave as it was: every planted and dropped
+// file's bytes, attributes, size, creation and last-write times, and WININIT.INI.
+std::string fileState(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return path + " absent";
+    auto time = [](const FILETIME& t) {
+        return std::to_string((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    std::string bytes = readFile(path);
+    return path + " " + std::to_string(data.dwFileAttributes) + " " +
+           std::to_string(data.nFileSizeLow) + " " + time(data.ftCreationTime) + " " +
+           time(data.ftLastWriteTime) + " " + std::to_string(std::hash<std::string>()(bytes));
+}
+
+std::vector<std::string> labState() {
+    std::vector<std::string> state;
+    for (const Planted& p : kPlanted)
+        if (p.fate != Fate::Untouched) state.push_back(fileState(planted(p)));
+    for (const char* name : kDropped) state.push_back(fileState(windowsFile(name)));
+    state.push_back(fileState(windowsFile("WININIT.INI")));
+    return state;
+}
+
+TEST(LabDetection, Snapshot) {
+    std::string text;
+    for (const std::string& line : labState()) text += line + "\r\n";
+    ASSERT_TRUE(writeFile("C:\\lab\\detect-before.txt", text));
+}
+
+// Every file a removal run would delete is named with what it would do and
+// left as it was; nothing else is named.
+TEST(LabDetection, Check) {
+    EXPECT_EQ(readLines("C:\\lab\\detect-before.txt"), labState());
+    std::vector<std::string> log = readLines("C:\\lab\\detect.log");
+    auto logged = [&](const std::string& line) { return std::count(log.begin(), log.end(), line); };
+    const std::string left = "; it was left as it was.";
+    for (const Planted& p : kPlanted) {
+        SCOPED_TRACE(p.name);
+        const std::string path = planted(p);
+        if (p.fate == Fate::Deleted)
+            EXPECT_EQ(1, logged("Detection only: the file \"" + path +
+                                "\" is infected. A removal run would delete it" + left));
+        else if (p.fate == Fate::Scheduled)
+            EXPECT_EQ(1, logged("Detection only: the file \"" + path +
+                                "\" is infected and in use. A removal run would delete it at the "
+                                "next restart" +
+                                left));
+        else
+            for (const std::string& line : log)
+                EXPECT_EQ(std::string::npos, line.find(path)) << line;
+    }
+    for (const char* name : kDropped)
+        EXPECT_EQ(1, logged("Detection only: the file \"" + windowsFile(name) +
+                            "\" was dropped by the threat. A removal run would delete it" + left));
+    EXPECT_EQ(1,
+              logged("Detection only: the tool examines this computer and changes nothing on it."));
+    EXPECT_EQ(1, logged("The number of infected files found: 10"));
+    const std::string registryCount = "The number of registry entries a removal run would fix: ";
+    EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+                  return line.compare(0, registryCount.size(), registryCount) == 0;
+              }));
+    EXPECT_EQ(1, logged("Detection only: Trojan.Drevok was found on this computer. Nothing was "
+                        "changed."));
+    for (const std::string& line : log) {
+        EXPECT_EQ(std::string::npos, line.find("The tool has deleted")) << line;
+        EXPECT_EQ(std::string::npos, line.find("removal was")) << line;
+    }
 }
 
 }  // namespace

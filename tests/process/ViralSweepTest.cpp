@@ -65,6 +65,27 @@ TEST(ViralSweep, TerminatesTheViralProcessAndLeavesTheDecoy) {
     EXPECT_EQ(before.threadsTerminated, capture.counters().threadsTerminated);
 }
 
+// A detection-only run names the viral process and leaves it running, frozen in
+// neither pass.
+TEST(ViralSweep, DetectionOnlyNamesTheProcessAndLeavesItRunning) {
+    LogCapture capture;
+    capture.run().actions.withholdChanges();
+    ScopedProfile profile;
+    TempFolder folder;
+    ChildProcess viral;
+    ASSERT_TRUE(startFixture(viral, "sweep_target.exe", "viral", folder));
+    EXPECT_TRUE(sweepViralProcesses(capture.run()));
+    EXPECT_FALSE(viral.wait(0));
+    EXPECT_TRUE(threadIsRunning(viral.id()));
+    const std::vector<std::string> expected = {
+        "Detection only: the process \"sweep_target.exe\" is viral. A removal run would end it; it "
+        "was left running."};
+    EXPECT_EQ(expected, capture.lines());
+    EXPECT_EQ(1u, capture.counters().processesFound);
+    EXPECT_EQ(0u, capture.counters().processesTerminated);
+    EXPECT_EQ(0u, capture.run().actions.changesMade());
+}
+
 // Windows can refuse to end a process or to open its threads (a protected or
 // higher-privileged process); Wine grants everything, so these stand in for
 // the refusals at the lazily bound entries the sweep calls.

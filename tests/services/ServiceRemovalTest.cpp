@@ -100,6 +100,31 @@ TEST(ServiceRemoval, StopsInPassOneAndDeletesInPassTwo) {
     EXPECT_EQ("", capture.report());
 }
 
+// A detection-only run names what each pass would do, counts the service
+// once, and leaves it running and installed.
+TEST(ServiceRemoval, DetectionOnlyNamesBothPassesAndLeavesTheService) {
+    InstalledService service("RdxDetected", "Remedex Detected Probe");
+    ASSERT_TRUE(service.created());
+    ASSERT_TRUE(service.start());
+    ServiceProfile rows({{3, 1, "RdxDetected", 0, nullptr}});
+    LogCapture capture;
+    capture.run().actions.withholdChanges();
+    removeViralServices(capture.run(), 1);
+    removeViralServices(capture.run(), 2);
+    const std::string left = "; it was left as it was.";
+    EXPECT_EQ((Lines{"Detection only: the \"Remedex Detected Probe\" service is viral. A removal "
+                     "run would stop it" +
+                         left,
+                     "Detection only: the \"Remedex Detected Probe\" service is viral. A removal "
+                     "run would delete it" +
+                         left}),
+              capture.lines());
+    EXPECT_EQ(1u, capture.counters().servicesFound);
+    EXPECT_EQ(0u, capture.counters().servicesStopped + capture.counters().servicesRemoved);
+    EXPECT_TRUE(service.present());
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), service.state());
+}
+
 TEST(ServiceRemoval, AnAlreadyStoppedServiceIsSilentInPassOneAndDeletedInPassTwo) {
     InstalledService service("RdxIdle", "Remedex Idle Probe");
     ASSERT_TRUE(service.created());
