@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from fleetlogs import TOOLS, first_of_role, insert_line, lines_until
+from fleetlogs import DETECTION_LOGS, TOOLS, first_of_role, insert_line, lines_until
 
 sys.path.insert(0, str(TOOLS))
 
@@ -40,10 +40,11 @@ def artifacts(tmp_path_factory):
 
 @pytest.fixture
 def fleet_folder(tmp_path, lab_logs):
-    """The lab logs, a cut one, and hostile names and lines from the share."""
+    """The lab logs, detection-only runs, a cut one, and hostile names and lines
+    from the share."""
     folder = tmp_path / "logs"
     folder.mkdir()
-    for name, data in lab_logs.items():
+    for name, data in list(lab_logs.items()) + list(DETECTION_LOGS.items()):
         (folder / (name + ".LOG")).write_bytes(data)
     (folder / "CUT.LOG").write_bytes(lines_until(first_of_role(lab_logs, "PENDING"),
                                                  b"Here is the report"))

@@ -38,6 +38,86 @@ LAB_ROLES = {
                      mode="silent", found=False),
 }
 
+THREAT = "Trojan.Drevok"
+
+# What a detection-only run (/DETECTONLY) writes, format by format. Its first line:
+DETECTION_FIRST = "Detection only: the tool examines this computer and changes nothing on it."
+# Its findings: (format, values, the path kept as a detail of the run or None).
+DETECTION_FINDINGS = [
+    ('Detection only: the process "%s" is viral. A removal run would end it; it was left'
+     " running.", ("velmsvc.exe",), None),
+    ('Detection only: the process "%s" is viral, and Windows cannot run without it. A removal'
+     " run would leave it running too; it was left running.", ("winlogon.exe",), None),
+    ('Detection only: a thread of the process "%s" is viral. A removal run would end the thread;'
+     " it was left running.", ("explorer.exe",), None),
+    ('Detection only: the "%s" service is viral. A removal run would stop it; it was left as it'
+     " was.", ("Velm Helper",), None),
+    ('Detection only: the "%s" service is viral. A removal run would delete it; it was left as it'
+     " was.", ("Velm Helper",), None),
+    ('Detection only: the registry value "%s" in the key "%s" would be changed by a removal run;'
+     " it was left as it was.",
+     ("MigrateProxy", "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"), None),
+    ('Detection only: the registry value "%s" in the key "%s" would be deleted by a removal run;'
+     " it was left as it was.",
+     ("", "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP"), None),
+    ('Detection only: the registry key "%s" would be deleted by a removal run; it was left as it'
+     " was.", ("HKEY_LOCAL_MACHINE\\SOFTWARE\\Velm",), None),
+    ('Detection only: the file "%s" is infected. A removal run would repair it; it was left as it'
+     " was.", ("C:\\lab\\repair me.exe",), "C:\\lab\\repair me.exe"),
+    ('Detection only: the file "%s" is infected. A removal run would delete it; it was left as it'
+     " was.", ("C:\\lab\\tmp\\infected.bin",), "C:\\lab\\tmp\\infected.bin"),
+    ('Detection only: the file "%s" is infected and in use. A removal run would delete it at the'
+     " next restart; it was left as it was.", ("C:\\lab\\held.bin",), "C:\\lab\\held.bin"),
+    ('Detection only: the file "%s" is infected with %s. A removal run would repair or delete it;'
+     " it was left as it was.", ("C:\\lab\\engine.exe", "W32/Drevok.B"), "C:\\lab\\engine.exe"),
+    ('Detection only: the Windows system file "%s" is infected. A removal run would not delete'
+     " it; it was left as it was.", ("C:\\WINDOWS\\system32\\hal.dll",),
+     "C:\\WINDOWS\\system32\\hal.dll"),
+    ('Detection only: the file "%s" was dropped by the threat. A removal run would delete it; it'
+     " was left as it was.", ("C:\\WINDOWS\\o.vbs",), "C:\\WINDOWS\\o.vbs"),
+]
+# Its report: the heading, then the counts (format, store column).
+DETECTION_HEADING = "Detection only: here is what was found:"
+DETECTION_COUNTS = [
+    ("The number of scanned files: %u", "files_scanned"),
+    ("The number of infected files found: %u", "files_infected"),
+    ("The number of viral processes found: %u", "processes_found"),
+    ("The number of viral threads found: %u", "threads_found"),
+    ("The number of viral services found: %u", "services_found"),
+    ("The number of registry entries a removal run would fix: %u", "registry_entries_to_fix"),
+]
+# And one closing line, with the threat's name.
+DETECTION_CLOSING = {
+    "found": "Detection only: %s was found on this computer. Nothing was changed.",
+    "not found": "Detection only: %s was not found on this computer. Nothing was changed.",
+    "cancelled": "Detection only: the scan was cancelled before it finished; %s may still be"
+                 " present. Nothing was changed.",
+}
+DETECTION_FORMATS = ([DETECTION_FIRST] + [f for f, _, _ in DETECTION_FINDINGS]
+                     + [DETECTION_HEADING] + [f for f, _ in DETECTION_COUNTS]
+                     + list(DETECTION_CLOSING.values()))
+
+
+def detection_log(closing, findings=DETECTION_FINDINGS, counts=(68, 6, 2, 1, 2, 3), silent=True,
+                  before_report=()):
+    """The log of a detection-only run, as the tool writes it."""
+    lines = [DETECTION_FIRST] + [f % values for f, values, _ in findings] + list(before_report)
+    lines += [DETECTION_HEADING] + [f % n for (f, _), n in zip(DETECTION_COUNTS, counts)]
+    lines.append(DETECTION_CLOSING[closing] % THREAT)
+    if silent:
+        lines += ["The tool was executed in silent mode.", ""]
+    return b"".join(line.encode("cp1252") + b"\r\n" for line in lines)
+
+
+# Detection-only runs that a fleet's share holds besides the lab's logs.
+DETECTION_LOGS = {
+    "DT-DETECTED": detection_log("found"),
+    "DT-CHECKEDCLEAN": detection_log("not found", findings=(), counts=(68, 0, 0, 0, 0, 0)),
+    "DT-CANCELLED": detection_log("cancelled", findings=DETECTION_FINDINGS[:1],
+                                  counts=(12, 0, 1, 0, 0, 0), silent=False,
+                                  before_report=["The scanning procedure was cancelled."]),
+}
+
 
 def role_of(name):
     return name.split("-", 1)[1]

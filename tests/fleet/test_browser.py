@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from fleetlogs import first_of_role, run_report, write_log
+from fleetlogs import DETECTION_LOGS, first_of_role, run_report, write_log
 from fleetreport.chromium import Chromium
 
 MACHINES = 1000
@@ -20,7 +20,7 @@ ROLES = ["CLEAN", "PENDING", "REMOVED", "CLEAN", "NOFILESCAN"]
 @pytest.fixture(scope="module")
 def page_file(tmp_path_factory, lab_logs):
     folder = tmp_path_factory.mktemp("logs")
-    for name, data in lab_logs.items():
+    for name, data in list(lab_logs.items()) + list(DETECTION_LOGS.items()):
         (folder / (name + ".LOG")).write_bytes(data)
     for i in range(MACHINES):
         data = first_of_role(lab_logs, ROLES[i % len(ROLES)])
@@ -69,7 +69,7 @@ def test_the_summary_comes_first_and_the_table_opens_on_its_first_page(page, lab
     order = page.evaluate("Array.from(document.querySelectorAll('h2')).map(function (h)"
                           " { return h.textContent; })")
     assert order[0] == "Outcomes" and order[-1] == "Machines"
-    total = MACHINES + len(lab_logs) + 1
+    total = MACHINES + len(lab_logs) + len(DETECTION_LOGS) + 1
     assert text(page, "#shown") == "%d machine(s)" % total
     assert text(page, "#page") == "page 1 of %d" % math.ceil(total / 100)
     assert len(shown(page)) == 100
@@ -130,6 +130,18 @@ def test_a_click_on_a_machine_opens_its_details(page, artifacts):
     assert "deleted at the next restart, line" in details and "held.bin" in details
     page.screenshot(str(artifacts / "fleet-report.png"))
     assert (artifacts / "fleet-report.png").stat().st_size > 10000
+
+
+def test_a_detection_only_machine_shows_what_it_found_and_that_nothing_changed(page):
+    page.choose("#filter", "detected")
+    page.wait_for("document.querySelector('#shown').textContent.indexOf('1 of ') == 0")
+    page.click("#machines tbody tr[data-machine] button")
+    page.wait_for("document.querySelector('#machines tr.details')")
+    details = text(page, "#machines tr.details")
+    for item in ("Outcomefound, nothing changed (detection only)", "Infected files found6",
+                 "Viral processes found2", "Registry entries a removal run would fix3",
+                 "infected, left as it was (detection only), line 10: C:\\lab\\repair me.exe"):
+        assert item in details
 
 
 def test_markup_in_a_machine_name_stays_text(page):

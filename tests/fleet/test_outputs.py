@@ -5,7 +5,8 @@ import csv
 import json
 import re
 
-from fleetlogs import first_of_role, insert_line, role_of, run_report, run_tool
+from fleetlogs import (DETECTION_LOGS, first_of_role, insert_line, role_of, run_report,
+                       run_tool)
 from fleetreport.page import DETAILS_PER_MACHINE
 
 CONTROLS = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]")
@@ -31,7 +32,8 @@ def test_the_csv_has_one_row_per_machine_and_names_each_file(fleet_folder, lab_l
     (fleet_folder / "PC \u00fc caf\u00e9.log").write_bytes(first_of_role(lab_logs, "CLEAN"))
     run_report(fleet_folder, tmp_path)
     rows = read_csv(tmp_path / "fleet.csv")
-    assert set(rows) == set(lab_logs) | {"CUT", "'=HYPERLINK(1)", "PC \u00dc CAF\u00c9"}
+    assert set(rows) == set(lab_logs) | set(DETECTION_LOGS) | {
+        "CUT", "'=HYPERLINK(1)", "PC \u00dc CAF\u00c9"}
     for name, row in rows.items():
         path = row["log_file"]
         assert path.startswith(str(fleet_folder)) and (fleet_folder / path.rsplit("/", 1)[1]
@@ -48,6 +50,45 @@ def test_the_csv_has_one_row_per_machine_and_names_each_file(fleet_folder, lab_l
     assert clean["files_scanned"] == "", "a clean run's report has no counts"
     no_scan = next(row for name, row in rows.items() if name.endswith("-NOFILESCAN"))
     assert (no_scan["outcome"], no_scan["no_file_scan"]) == ("no-file-scan", "yes")
+
+
+
+# Detection-only runs in the CSV file and on the page: (machine, outcome, the
+# label the page shows, CSV cells).
+DETECTION_ROWS = [
+    ("DT-DETECTED", "detected", "found, nothing changed (detection only)",
+     dict(found="yes", files_scanned="68", files_infected="6", processes_found="2",
+          threads_found="1", services_found="2", registry_entries_to_fix="3", files_deleted="",
+          files_pending_reboot="", files_undeletable="", reboot_needed="no")),
+    ("DT-CHECKEDCLEAN", "checked-clean", "clean (detection only)",
+     dict(found="no", files_scanned="68", files_infected="0", registry_entries_to_fix="0",
+          reboot_needed="no")),
+    ("DT-CANCELLED", "cancelled", "cancelled",
+     dict(found="yes", mode="interactive", files_scanned="12", processes_found="1")),
+]
+
+
+def test_detection_only_runs_have_their_own_outcomes_in_the_csv_and_the_page(fleet_folder,
+                                                                             tmp_path):
+    summary = run_report(fleet_folder, tmp_path)
+    assert ", 1 found, nothing changed (detection only)," in summary
+    assert ", 1 clean (detection only)," in summary
+    rows = read_csv(tmp_path / "fleet.csv")
+    page = (tmp_path / "fleet.html").read_text(encoding="utf-8")
+    data, page_rows = page_data(page)
+    by_name = {row["machine"]: row for row in page_rows}
+    for machine, outcome, label, cells in DETECTION_ROWS:
+        row = rows[machine]
+        assert row["outcome"] == outcome, machine
+        assert {column: row[column] for column in cells} == cells, machine
+        assert data["outcomes"][by_name[machine]["outcome"]][:2] == [outcome, label], machine
+        assert re.search(r'<a href="#filter=%s">%s</a>' % (outcome, re.escape(label)), page)
+    detected = by_name["DT-DETECTED"]
+    assert (detected["files_infected"], detected["processes_found"],
+            detected["registry_entries_to_fix"]) == (6, 2, 3)
+    first = data["details"][detected["details"]][0]
+    assert (data["detailKinds"][first[0]][1], first[2]) == (
+        "infected, left as it was (detection only)", "C:\\lab\\repair me.exe")
 
 
 def test_the_page_is_one_file_that_shows_outside_text_as_text(fleet_folder, lab_logs, tmp_path):

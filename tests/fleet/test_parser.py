@@ -7,7 +7,9 @@ import tracemalloc
 
 import pytest
 
-from fleetlogs import LAB_ROLES, first_of_role, insert_line, lines_until, logs_of_role
+from fleetlogs import (DETECTION_CLOSING, DETECTION_COUNTS, DETECTION_FINDINGS,
+                       DETECTION_FIRST, DETECTION_HEADING, LAB_ROLES, THREAT, detection_log,
+                       first_of_role, insert_line, lines_until, logs_of_role)
 from fleetreport import parse
 from fleetreport.classify import Classifier
 from fleetreport.loglines import LINES, OUTCOMES, Line, Outcome
@@ -60,6 +62,82 @@ def test_every_lab_log_reads_as_its_outcome_with_no_unknown_line(lab_logs, role)
         for attribute in ("files_pending_reboot", "files_undeletable"):
             if attribute in expected:
                 assert getattr(run, attribute) == expected[attribute], (name, attribute)
+
+
+# Every line of a detection-only run, filled in: (line, the facts it sets, the
+# detail it keeps).
+DETECTION_LINES = (
+    [(DETECTION_FIRST, {"detect_only"}, None), (DETECTION_HEADING, {"detect_only"}, None)]
+    + [(f % values, {"found"}, path and ("detected", path))
+       for f, values, path in DETECTION_FINDINGS]
+    + [(f % 7, set(), None) for f, _ in DETECTION_COUNTS]
+    + [(DETECTION_CLOSING["found"] % THREAT, {"detect_only", "found"}, None),
+       (DETECTION_CLOSING["not found"] % THREAT, {"detect_only"}, None),
+       (DETECTION_CLOSING["cancelled"] % THREAT, {"detect_only", "cancelled"}, None)])
+
+
+@pytest.mark.parametrize("line,flags,detail", DETECTION_LINES,
+                         ids=[row[0][:72] for row in DETECTION_LINES])
+def test_every_line_of_a_detection_only_run_is_known_for_what_it_says(line, flags, detail):
+    found = Classifier().match(line.encode("cp1252"))
+    assert found is not None, line
+    row, groups = found
+    assert set(row.sets) == flags
+    assert (row.detail and (row.detail, groups[0].decode("cp1252"))) == detail
+
+
+FOUND_COUNTS = dict(files_scanned=68, files_infected=6, processes_found=2, threads_found=1,
+                    services_found=2, registry_entries_to_fix=3)
+FILES_FOUND = [("detected", path) for _, _, path in DETECTION_FINDINGS if path]
+
+# Detection-only runs: (note, log, outcome, threat found, mode, counts, files
+# listed). Nothing is ever waiting for a restart or left undeleted.
+DETECTION_RUNS = [
+    ("found, silent", detection_log("found"), "detected", True, "silent", FOUND_COUNTS,
+     FILES_FOUND),
+    ("not found, interactive",
+     detection_log("not found", findings=(), counts=(68, 0, 0, 0, 0, 0), silent=False),
+     "checked-clean", False, "interactive", dict(files_scanned=68, files_infected=0), []),
+    ("cancelled after a finding",
+     detection_log("cancelled", findings=DETECTION_FINDINGS[9:10], counts=(12, 1, 0, 0, 0, 0),
+                   silent=False, before_report=["The scanning procedure was cancelled."]),
+     "cancelled", True, "interactive", dict(files_scanned=12, files_infected=1),
+     FILES_FOUND[1:2]),
+    ("not found, without the file scan",
+     detection_log("not found", findings=(), counts=(0, 0, 0, 0, 0, 0)) + b"\r\n"
+     b"No files were scanned by the tool.\r\n",
+     "no-file-scan", False, "silent", dict(files_scanned=0), []),
+    ("a process found, without the file scan",
+     detection_log("found", findings=DETECTION_FINDINGS[:1], counts=(0, 0, 1, 0, 0, 0))
+     + b"\r\nNo files were scanned by the tool.\r\n",
+     "detected", True, "silent", dict(processes_found=1), []),
+    ("the vulnerability check skipped and files not scanned",
+     detection_log("found", before_report=[
+         'The file "C:\\pagefile.sys" could not be scanned.',
+         'The folder "C:\\System Volume Information" was not scanned.',
+         "The vulnerability assessment has been skipped."]),
+     "detected", True, "silent", dict(FOUND_COUNTS, files_not_scanned=1, folders_not_scanned=1),
+     FILES_FOUND),
+    ("cut after its counts", lines_until(detection_log("found"), b"Detection only: " + b"Trojan"),
+     "incomplete", True, "", FOUND_COUNTS, FILES_FOUND),
+    ("no administrator rights",
+     (DETECTION_FIRST + "\r\nYou do not have Administrator rights to run the tool.\r\nPlease"
+      " contact your Network Administrator for more information.\r\nThe tool was executed in"
+      " silent mode.\r\n\r\n").encode(), "no-rights", False, "silent", {}, []),
+]
+
+
+@pytest.mark.parametrize("note,data,outcome,found,mode,counts,files", DETECTION_RUNS,
+                         ids=[row[0] for row in DETECTION_RUNS])
+def test_a_detection_only_log_reads_as_its_own_outcome(note, data, outcome, found, mode, counts,
+                                                      files):
+    run = parse.read_bytes(data)
+    assert run.unknown_lines == 0
+    assert (run.outcome, run.found, run.mode) == (outcome, found, mode)
+    assert {name: run.counts.get(name) for name in counts} == counts
+    assert [(kind, text) for kind, _, text in run.details] == files
+    assert not run.reboot_needed and not run.reboot_started
+    assert (run.files_pending_reboot, run.files_undeletable) == (None, None)
 
 
 # Damaged or interrupted copies of the lab's PENDING log: (note, change, outcome,

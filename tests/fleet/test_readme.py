@@ -2,16 +2,20 @@
 they are written: in a mount namespace of their own, the lab logs are where the
 guide mounts the shares (/mnt/remedex/hq and /mnt/remedex/branch). Where the
 machine allows no such namespace, the same commands run with only the mount
-point moved to a folder of the test's."""
+point moved to a folder of the test's. The README's lines of a detection-only
+run are the ones the fleet report's tests read."""
 import pathlib
 import re
 import shlex
 import subprocess
 
+from fleetlogs import DETECTION_FORMATS
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 DOCUMENTS = [ROOT / "README.md", ROOT / "docs" / "deploying.md"]
 MOUNT = "/mnt/remedex"
 SH_BLOCK = re.compile(r"^```sh\n(.*?)^```", re.S | re.M)
+TEXT_BLOCK = re.compile(r"^```\n(.*?)^```", re.S | re.M)
 
 
 def documented_commands():
@@ -69,3 +73,10 @@ def test_the_documented_commands_run_as_written(tmp_path, lab_logs):
     assert sorted(listed) == pending
     assert "HQ: %d log(s)" % sum(1 for n in lab_logs if n.startswith("NT-")) in out
     assert "BRANCH: %d log(s)" % sum(1 for n in lab_logs if n.startswith("9X-")) in out
+
+
+def test_the_readme_lists_exactly_the_lines_of_a_detection_only_run():
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    section = readme.split("\n## Detection-only runs\n", 1)[1].split("\n## ", 1)[0]
+    listed = [line for block in TEXT_BLOCK.findall(section) for line in block.splitlines()]
+    assert sorted(listed) == sorted(DETECTION_FORMATS)

@@ -5,7 +5,7 @@ import time
 
 import pytest
 
-from fleetlogs import first_of_role, run_tool, write_log
+from fleetlogs import DETECTION_LOGS, first_of_role, run_tool, write_log
 from fleetreport import parse
 from fleetreport import reader
 from fleetreport.store import Store, history
@@ -126,6 +126,15 @@ HISTORIES = [
     ("the tool's own restart finishes the removal",
      [("removed-restarting", 1, 0), ("removed", 1, 0)], (0, 1, 1, 1, None)),
     ("never infected", [("clean", 0, 0), ("incomplete", 0, 0)], (None, None, None, 0, None)),
+    ("a pilot finds it, the roll-out removes it, it comes back",
+     [("checked-clean", 0, 0), ("detected", 1, 0), ("removed", 1, 0), ("checked-clean", 0, 0),
+      ("detected", 1, 0)], (1, 2, 4, 1, None)),
+    ("found twice without a removal: one infection, never cleaned",
+     [("detected", 1, 0), ("detected", 1, 0)], (0, None, None, 0, None)),
+    ("clean by a detection-only run after one that had not finished",
+     [("partly-removed", 1, 0), ("checked-clean", 0, 0)], (0, 1, None, 0, None)),
+    ("a cancelled detection-only run confirms nothing",
+     [("removed-reboot-pending", 1, 1), ("cancelled", 0, 0)], (0, None, None, 0, None)),
 ]
 
 
@@ -172,6 +181,33 @@ def test_three_runs_of_one_machine_through_the_command_line(tmp_path, lab_logs):
     assert names("not-reported-since", time.strftime("%Y-%m-%d", time.localtime(
         MONDAY + 3 * DAY))) == ["PC042"]
     assert names("not-reported-since", time.strftime("%Y-%m-%d", time.localtime(MONDAY))) == []
+
+
+def test_a_store_from_before_the_detection_counts_takes_a_detection_only_log(tmp_path,
+                                                                          lab_logs):
+    share = tmp_path / "share"
+    share.mkdir()
+    path = str(tmp_path / "fleet.sqlite")
+    write_log(share / "PC042.LOG", first_of_role(lab_logs, "REMOVED"), MONDAY)
+    store = Store(path)
+    store.ingest(str(share), "HQ")
+    for column in ("files_infected", "processes_found", "threads_found", "services_found",
+                   "registry_entries_to_fix"):
+        store.db.execute("ALTER TABLE runs DROP COLUMN %s" % column)
+    store.close()
+
+    write_log(share / "PC042.LOG", DETECTION_LOGS["DT-DETECTED"], MONDAY + DAY)
+    store = Store(path)
+    store.ingest(str(share), "HQ")
+    pc = latest(store)["PC042"]
+    assert (pc["outcome"], pc["found"], pc["files_infected"], pc["processes_found"],
+            pc["registry_entries_to_fix"]) == ("detected", 1, 6, 2, 3)
+    assert (pc["reinfected"], pc["reinfections"], pc["restart_since"]) == (
+        date(MONDAY + DAY), 1, None)
+    assert [m[0] for m in store.reinfected()] == ["PC042"]
+    older = store.db.execute(
+        "SELECT outcome, files_infected FROM runs ORDER BY mtime_ns").fetchone()
+    assert older == ("removed", None), "a removal run states no detection count"
 
 
 def test_a_query_without_a_store_says_so(tmp_path):

@@ -5,7 +5,8 @@ A line of a new kind is one row of LINES. A row says, with keywords:
                        the store read these (add a flag of your own if needed);
   count="name"         the first group is the number (or YES/NO) of that count,
                        1 without a group (a column of the store: a new name goes
-                       into COUNTS, ANSWERS or OWN_COUNTS as well);
+                       into COUNTS, DETECTION_COUNTS, ANSWERS or OWN_COUNTS as
+                       well);
   detail="kind"        the first group is a path kept as a detail of the run:
                        "scheduled" (deleted at the next restart), "undeletable"
                        (neither deleted nor scheduled); a new kind needs a line
@@ -56,6 +57,16 @@ COUNTS = [
     ("shares_found", "The number of shares found: "),
     ("shares_secured", "The number of shares secured for administrator use only: "),
 ]
+# The counts of a detection-only run's report, in the order it writes them; the
+# files scanned go into the removal report's column.
+DETECTION_COUNTS = [
+    ("files_scanned", "The number of scanned files: "),
+    ("files_infected", "The number of infected files found: "),
+    ("processes_found", "The number of viral processes found: "),
+    ("threads_found", "The number of viral threads found: "),
+    ("services_found", "The number of viral services found: "),
+    ("registry_entries_to_fix", "The number of registry entries a removal run would fix: "),
+]
 # The report's YES/NO answers, kept as counts of 1 and 0.
 ANSWERS = [
     ("guest_removed_from_admins", "The Guest account was removed from the administrators group: "),
@@ -71,10 +82,12 @@ DETAIL_LABELS = {
     "undeletable": "could not be deleted",
     "left": "Windows system file left in place",
     "replaced_at_restart": "Windows system file replaced at the next restart",
+    "detected": "infected, left as it was (detection only)",
     "unknown": "line not known",
 }
 
 _FOUND = ("found",)
+_DETECT_ONLY = ("detect_only",)
 
 LINES = [
     # The remediation steps, one line per action.
@@ -155,6 +168,47 @@ LINES = [
     Line("registry_key", r'".*"', after="registry_key_changed", then="registry_set"),
     Line("registry_set", r'is set to (?:-?\d+|".*")\.', after="registry_set"),
 
+    # A detection-only run (/DETECTONLY): each finding says what a removal run
+    # would do; the machine is left as it was.
+    Line("detect_only", r"Detection only: the tool examines this computer and changes nothing on"
+                        r" it\.", _DETECT_ONLY),
+    Line("detected_process",
+         r'Detection only: the process ".*" is viral(?:\. A removal run would end it'
+         r"|, and Windows cannot run without it\. A removal run would leave it running too)"
+         r"; it was left running\.", _FOUND),
+    Line("detected_process", r'Detection only: a thread of the process ".*" is viral\. A removal'
+                             r" run would end the thread; it was left running\.", _FOUND),
+    Line("detected_service", r'Detection only: the ".*" service is viral\. A removal run would'
+                             r" (?:stop|delete) it; it was left as it was\.", _FOUND),
+    Line("detected_registry",
+         r'Detection only: the registry (?:value ".*" in the key ".*"|key ".*") would be'
+         r" (?:changed|deleted) by a removal run; it was left as it was\.", _FOUND),
+    Line("detected_file", r'Detection only: the file "(.*)" is infected\. A removal run would'
+                          r" repair it; it was left as it was\.", _FOUND, detail="detected"),
+    Line("detected_file", r'Detection only: the file "(.*)" is infected\. A removal run would'
+                          r" delete it; it was left as it was\.", _FOUND, detail="detected"),
+    Line("detected_file", r'Detection only: the file "(.*)" is infected and in use\. A removal'
+                          r" run would delete it at the next restart; it was left as it was\.",
+         _FOUND, detail="detected"),
+    Line("detected_file", r'Detection only: the file "(.*)" is infected with .*\. A removal run'
+                          r" would repair or delete it; it was left as it was\.", _FOUND,
+         detail="detected"),
+    Line("detected_file", r'Detection only: the Windows system file "(.*)" is infected\. A'
+                          r" removal run would not delete it; it was left as it was\.", _FOUND,
+         detail="detected"),
+    Line("detected_file", r'Detection only: the file "(.*)" was dropped by the threat\. A removal'
+                          r" run would delete it; it was left as it was\.", _FOUND,
+         detail="detected"),
+    Line("detect_report", r"Detection only: here is what was found:", _DETECT_ONLY,
+         report="opens"),
+    Line("detect_found", r"Detection only: (.+) was found on this computer\. Nothing was"
+                         r" changed\.", ("detect_only", "found"), report="closes"),
+    Line("detect_not_found", r"Detection only: (.+) was not found on this computer\. Nothing was"
+                             r" changed\.", _DETECT_ONLY, report="closes"),
+    Line("detect_cancelled", r"Detection only: the scan was cancelled before it finished; (.+)"
+                             r" may still be present\. Nothing was changed\.",
+         ("detect_only", "cancelled"), report="closes"),
+
     # The final report and the run's closing lines.
     Line("not_found", r"(.+) has not been found on your computer\.", report="whole"),
     Line("not_found_cancelled", r"(.+) has not been found on your computer, but the scan",
@@ -212,7 +266,8 @@ LINES = [
 ] + [Line("count", re.escape(text) + r"(\d+)", count=name,
           report="closes" if name == "registry_entries_fixed" else None)
      for name, text in COUNTS] + [
-    Line("count", re.escape(text) + r"(YES|NO)", count=name) for name, text in ANSWERS]
+    Line("count", re.escape(text) + r"(YES|NO)", count=name) for name, text in ANSWERS] + [
+    Line("count", re.escape(text) + r"(\d+)", count=name) for name, text in DETECTION_COUNTS]
 
 
 class Outcome(NamedTuple):
@@ -233,19 +288,25 @@ OUTCOMES = [
     Outcome("partly-removed", "partly removed: files it could not delete", "#c62828",
             lambda run: "unsuccessful" in run.flags),
     Outcome("cancelled", "cancelled", "#8e44ad", lambda run: "cancelled" in run.flags),
+    # A detection-only run (a pilot) is never mixed with removal runs: the
+    # threat it found is all still there.
+    Outcome("detected", "found, nothing changed (detection only)", "#d84315",
+            lambda run: "detect_only" in run.flags and run.found),
     Outcome("removed-reboot-pending", "removed, restart still needed", "#1f77b4",
             lambda run: "pending" in run.flags and run.reboot_needed),
     Outcome("removed-restarting", "removed, the tool restarted the machine", "#17becf",
             lambda run: "pending" in run.flags),
-    # A run without the file scan removed what it saw but cannot say the
-    # machine is clean.
+    # A run without the file scan removed (or, detecting only, found nothing
+    # of) what it saw but cannot say the machine is clean.
     Outcome("no-file-scan", "no file scan (/NOFILESCAN): not confirmed clean", "#d98c5f",
             lambda run: "no_file_scan" in run.flags),
     Outcome("removed", "removed", "#2e9e44", lambda run: "removed" in run.flags),
+    Outcome("checked-clean", "clean (detection only)", "#4db6ac",
+            lambda run: "detect_only" in run.flags),
     Outcome("clean", "clean", "#9ccc65", lambda run: True),
 ]
 OUTCOME_KEYS = [outcome.key for outcome in OUTCOMES]
 OUTCOME_LABELS = {outcome.key: outcome.label for outcome in OUTCOMES}
 # After these the machine is free of the threat (the restart the tool started
 # carries out its scheduled deletions).
-CLEAN_OUTCOMES = {"clean", "removed", "removed-restarting"}
+CLEAN_OUTCOMES = {"clean", "removed", "removed-restarting", "checked-clean"}

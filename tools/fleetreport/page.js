@@ -128,6 +128,9 @@
     item("Folders not scanned", row[F.folders_not_scanned] > 0 ? row[F.folders_not_scanned] : "");
     item("Processes terminated", countText(row[F.processes_terminated]));
     item("Registry entries fixed", countText(row[F.registry_entries_fixed]));
+    item("Infected files found", countText(row[F.files_infected]));
+    item("Viral processes found", countText(row[F.processes_found]));
+    item("Registry entries a removal run would fix", countText(row[F.registry_entries_to_fix]));
     td.appendChild(dl);
     var d = row[F.details];
     if (d >= 0) {

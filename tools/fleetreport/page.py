@@ -27,11 +27,13 @@ ROW_FIELDS = [("machine", None), ("outcome", 0), ("run_date", -1), ("reason", 0)
               ("registry_entries_fixed", -1), ("first_infected", -1), ("cleaned", -1),
               ("reinfected", -1), ("reinfections", 0), ("files_not_scanned", 0),
               ("folders_not_scanned", 0), ("runs", 1), ("log_file", ""), ("details", -1),
-              ("site", 0)]
+              ("site", 0), ("files_infected", -1), ("processes_found", -1),
+              ("registry_entries_to_fix", -1)]
 _DATES = {"run_date", "restart_since", "first_infected", "cleaned", "reinfected"}
 _COUNTS = {"files_scanned", "files_deleted", "files_repaired", "processes_terminated",
            "registry_entries_fixed", "files_undeletable", "files_pending_reboot",
-           "unknown_lines", "reinfections", "files_not_scanned", "folders_not_scanned", "runs"}
+           "unknown_lines", "reinfections", "files_not_scanned", "folders_not_scanned", "runs",
+           "files_infected", "processes_found", "registry_entries_to_fix"}
 
 
 def _json_for_script(value):

@@ -67,7 +67,9 @@ class Run:
     def _stated_or_listed(self, count, detail):
         if count in self.counts:
             return self.counts[count]
-        if self.report == "closed" and self.found:
+        # A removal run's report states these whenever they are not 0; a
+        # detection-only run deletes and schedules nothing, so it never does.
+        if self.report == "closed" and self.found and "detect_only" not in self.flags:
             return 0
         return self.detail_counts.get(detail) or None
 

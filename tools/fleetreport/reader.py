@@ -10,10 +10,12 @@ import pickle
 import tempfile
 
 from . import parse
-from .loglines import ANSWERS, COUNTS, OWN_COUNTS, TALLIES
+from .loglines import ANSWERS, COUNTS, DETECTION_COUNTS, OWN_COUNTS, TALLIES
 
 SMALL = 16384
-COUNT_COLUMNS = [name for name, _ in COUNTS + ANSWERS] + OWN_COUNTS + TALLIES
+COUNT_COLUMNS = ([name for name, _ in COUNTS + ANSWERS]
+                 + [name for name, _ in DETECTION_COUNTS if name not in dict(COUNTS)]
+                 + OWN_COUNTS + TALLIES)
 DETAIL_COLUMNS = ["unknown_lines"]
 _DETAIL_OF_COLUMN = {"unknown_lines": "unknown"}
 # Distinct small logs remembered by each process.

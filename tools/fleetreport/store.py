@@ -96,6 +96,12 @@ class Store:
             raise SystemExit("%s was made by another version of the fleet report (schema %s)"
                              % (path, version))
         self.db.executescript(SCHEMA)
+        # A store written before a count existed gets its column; its runs
+        # state nothing of that count (NULL, as for a log that does not).
+        have = {row[1] for row in self.db.execute("PRAGMA table_info(runs)")}
+        for column in FACT_COLUMNS + COUNT_COLUMNS + DETAIL_COLUMNS:
+            if column not in have:
+                self.db.execute("ALTER TABLE runs ADD COLUMN %s INTEGER" % column)
         self.db.execute("INSERT OR IGNORE INTO meta VALUES ('schema', ?)", (str(SCHEMA_VERSION),))
         self.db.commit()
 
