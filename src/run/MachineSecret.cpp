@@ -30,21 +30,22 @@ Reading readSecret(uint8_t (&secret)[kMachineSecretSize]) {
     return Reading::Found;
 }
 
-// The secret's key, made with the administrators-only security on NT (or given
-// it, when it was already there without a secret in it).
+// The secret's key, made with the administrators-only security on NT and given
+// it again once open.
 bool openForWriting(UniqueKey& key) {
     SecretKeySecurity security;
     const bool secured = runningOnNT();
     if (secured && !security.build()) return false;
     UniqueKey parent;
-    DWORD disposition = 0;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Remedex", 0, nullptr, 0, KEY_CREATE_SUB_KEY,
-                        nullptr, parent.put(), &disposition) != ERROR_SUCCESS ||
+                        nullptr, parent.put(), nullptr) != ERROR_SUCCESS ||
         RegCreateKeyExA(parent.get(), "Quarantine", 0, nullptr, 0,
                         KEY_QUERY_VALUE | KEY_SET_VALUE | (secured ? WRITE_DAC : 0),
-                        security.attributes(), key.put(), &disposition) != ERROR_SUCCESS)
+                        security.attributes(), key.put(), nullptr) != ERROR_SUCCESS)
         return false;
-    return !secured || disposition == REG_CREATED_NEW_KEY || security.applyTo(key.get());
+    // Set again, whatever the creation did: the key may have been there already
+    // (and Wine's registry ignores a descriptor given at creation).
+    return !secured || security.applyTo(key.get());
 }
 
 }  // namespace

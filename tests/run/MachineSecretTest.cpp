@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ struct KeyAccess {
     bool read = false;
     bool protectedFromAbove = false;
     std::vector<std::string> entries;
+    std::string text;  // the descriptor in the platform's string form, for messages
 };
 
 KeyAccess keyAccess() {
@@ -58,6 +61,12 @@ KeyAccess keyAccess() {
         !acl)
         return access;
     access.read = true;
+    char* text = nullptr;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        access.text = text;
+        LocalFree(text);
+    }
     access.protectedFromAbove = (control & SE_DACL_PROTECTED) != 0;
     SID_IDENTIFIER_AUTHORITY nt = {SECURITY_NT_AUTHORITY};
     PSID system = nullptr, administrators = nullptr;
@@ -117,9 +126,9 @@ TEST_F(MachineSecretTest, OnNTOnlySystemAndAdministratorsHaveTheKey) {
         ASSERT_EQ(SecretOutcome::Made, machineSecret(secret));
         KeyAccess access = keyAccess();
         ASSERT_TRUE(access.read) << GetLastError();
-        EXPECT_TRUE(access.protectedFromAbove);
+        EXPECT_TRUE(access.protectedFromAbove) << access.text;
         const std::vector<std::string> expected = {"SYSTEM", "Administrators"};
-        EXPECT_EQ(expected, access.entries);
+        EXPECT_EQ(expected, access.entries) << access.text;
     }
 }
 
@@ -133,7 +142,8 @@ TEST_F(MachineSecretTest, AValueThatIsNoSecretIsLeftAlone) {
     } cases[] = {
         {"too short", REG_BINARY, std::vector<uint8_t>(16, 1)},
         {"too long", REG_BINARY, std::vector<uint8_t>(33, 1)},
-        {"text", REG_SZ, std::vector<uint8_t>(32, 'a')},
+        // Ended by its zero: Wine's 95 family stores one whatever the length.
+        {"text", REG_SZ, {'a', 'b', 'c', 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
