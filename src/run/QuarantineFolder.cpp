@@ -97,15 +97,16 @@ bool QuarantineFolder::adopt(const std::string& path, uint64_t sizeLimit) {
     std::string folder = path.back() == '\\' ? path : path + "\\";
     WIN32_FIND_DATAA found;
     UniqueFind find(FindFirstFileA((folder + "*").c_str(), &found));
-    if (!find) return false;
+    // A share's or drive's root lists no "." entry: empty, it lists nothing.
+    if (!find && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     uint64_t used = 0;
     uint32_t highest = 0;
-    do {
+    for (bool more = static_cast<bool>(find); more; more = FindNextFileA(find.get(), &found)) {
         uint32_t number = numberOf(found.cFileName);
         if (number > highest) highest = number;
         if (isItemFileName(found.cFileName) || lstrcmpiA(found.cFileName, kManifestName) == 0)
             used += sizeOf(found);
-    } while (FindNextFileA(find.get(), &found));
+    }
     path_ = folder;
     limit_ = sizeLimit;
     used_ = used;
@@ -211,12 +212,13 @@ StoreOutcome QuarantineFolder::appendLine(const std::string& line) {
 
 ManifestReading QuarantineFolder::readManifest() const {
     ManifestReading reading;
+    if (path_.empty()) return reading;
     UniqueFile file(CreateFileA((path_ + kManifestName).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         // No manifest: nothing was ever listed.
-        reading.read = !path_.empty() && GetLastError() == ERROR_FILE_NOT_FOUND;
+        reading.read = GetLastError() == ERROR_FILE_NOT_FOUND;
         return reading;
     }
     const DWORD size = GetFileSize(file.get(), nullptr);

@@ -68,7 +68,11 @@ protected:
 
 TEST_F(QuarantineFolderTest, StoresEveryKindAndReadsThemBack) {
     QuarantineFolder folder;
+    EXPECT_FALSE(folder.readManifest().read) << "no folder yet";
     ASSERT_TRUE(folder.create(folderPath(), 0));
+    ManifestReading empty = folder.readManifest();
+    EXPECT_TRUE(empty.read);
+    EXPECT_TRUE(empty.entries.empty());
     std::vector<std::string> expected;
     for (size_t i = 0; i < samples_.size(); ++i) {
         StoreResult result = folder.store(samples_[i], kSampleKey);
@@ -231,12 +235,13 @@ TEST_F(QuarantineFolderTest, APowerLossAtAnyStepLeavesAReadableQuarantine) {
         const char* note;
         QuarantineStep step;
         size_t listed;
+        size_t skippedAfterTheNext;  // the cut line, once the next store has ended it
     } cases[] = {
-        {"the item half written", QuarantineStep::ItemHalfWritten, 1},
-        {"the item written, not renamed", QuarantineStep::ItemWritten, 1},
-        {"the item renamed, not listed", QuarantineStep::ItemRenamed, 1},
-        {"the line half written", QuarantineStep::LineHalfWritten, 1},
-        {"the line written", QuarantineStep::LineWritten, 2},
+        {"the item half written", QuarantineStep::ItemHalfWritten, 1, 0},
+        {"the item written, not renamed", QuarantineStep::ItemWritten, 1, 0},
+        {"the item renamed, not listed", QuarantineStep::ItemRenamed, 1, 0},
+        {"the line half written", QuarantineStep::LineHalfWritten, 1, 1},
+        {"the line written", QuarantineStep::LineWritten, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
@@ -256,6 +261,7 @@ TEST_F(QuarantineFolderTest, APowerLossAtAnyStepLeavesAReadableQuarantine) {
         ASSERT_EQ(StoreOutcome::Stored, next.store(samples_[2], kSampleKey).outcome);
         expected.push_back(samples_[2].origin);
         EXPECT_EQ(expected, listedOrigins(next));
+        EXPECT_EQ(c.skippedAfterTheNext, next.readManifest().skippedLines);
     }
 }
 
