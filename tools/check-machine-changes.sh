@@ -17,9 +17,10 @@ calls+='|NetShareDel|NetShareAdd|NetUserSetInfo|NetUserDel|NetLocalGroupDelMembe
 calls+='|NetLocalGroupAddMembers|ExitWindowsEx|InitiateSystemShutdown[AW]?'
 
 # Files that write only what is the tool's own, never the machine's: the log,
-# the scanning engine's private folder, and the lazily bound slots, which
-# name the calls without making them.
+# the scanning engine's private folder, the quarantine's store and its secret,
+# and the lazily bound slots, which name the calls without making them.
 own='src/run/RunLog.cpp src/engine/DefinitionsArchive.cpp src/engine/DefinitionsFolder.cpp'
+own+=' src/run/QuarantineFolder.cpp src/run/MachineSecret.cpp src/run/SecretKeySecurity.cpp'
 own+=' src/platform/LazyCalls.cpp src/platform/LazyCalls.h src/platform/LazyCallTable.cpp'
 
 status=0
