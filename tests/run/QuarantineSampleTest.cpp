@@ -9,6 +9,7 @@
 #include "files/FileSignatures.h"
 #include "files/FileTestSupport.h"
 #include "run/QuarantineSamples.h"
+#include "run/RunState.h"
 #include "support/LabFiles.h"
 
 namespace {
@@ -22,11 +23,12 @@ TEST(QuarantineSample, AnInfectedFileQuarantinedIsNoLongerFound) {
         {"the body pattern in a small file", infectedSmallBytes()},
     };
     TempFolder folder;
+    RunState run;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
         const std::string original = folder.file("infected.exe");
         ASSERT_TRUE(writeFile(original, c.infected));
-        ASSERT_TRUE(matchFileSignatures(original.c_str())) << "the fixture must be found";
+        ASSERT_TRUE(matchFileSignatures(run, original.c_str())) << "the fixture must be found";
 
         QuarantineItem item;
         item.computer = kSampleComputer;
@@ -35,7 +37,7 @@ TEST(QuarantineSample, AnInfectedFileQuarantinedIsNoLongerFound) {
         const std::vector<uint8_t> bytes = encodeItem(item, kSampleKey);
         const std::string stored = folder.file("00000001.rdq");
         ASSERT_TRUE(writeFile(stored, std::string(bytes.begin(), bytes.end())));
-        EXPECT_FALSE(matchFileSignatures(stored.c_str()));
+        EXPECT_FALSE(matchFileSignatures(run, stored.c_str()));
         const std::string text(bytes.begin(), bytes.end());
         EXPECT_EQ(std::string::npos, text.find(plainFilePattern()));
         EXPECT_EQ(std::string::npos, text.find(plainBodyPattern()));
