@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # registry, files, WININIT.INI and pending renames, shares and accounts, the restart.
 calls='TerminateProcess|TerminateThread|SuspendThread|ResumeThread|ControlService|DeleteService'
 calls+='|ChangeServiceConfig[AW]?|RegSetValueEx[AW]?|RegSetValue[AW]?|RegDeleteValue[AW]?'
-calls+='|RegDeleteKey[AW]?|RegDeleteKeyEx[AW]?|RegLoadKey[AW]?|RegUnLoadKey[AW]?|RegReplaceKey[AW]?'
+calls+='|RegCreateKey[AW]?|RegCreateKeyEx[AW]?|RegDeleteKey[AW]?|RegDeleteKeyEx[AW]?|RegLoadKey[AW]?|RegUnLoadKey[AW]?|RegReplaceKey[AW]?'
 calls+='|RegRestoreKey[AW]?|DeleteFile[AW]?|MoveFile[AW]?|MoveFileEx[AW]?|CopyFile[AW]?'
 calls+='|SetFileAttributes[AW]?|SetFileTime|WriteFile|SetEndOfFile|WritePrivateProfileString[AW]?'
 calls+='|WriteProfileString[AW]?|RemoveDirectory[AW]?|CreateDirectory[AW]?|NetShareSetInfo'

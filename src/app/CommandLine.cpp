@@ -60,6 +60,10 @@ void applyToken(const char* token, bool allowDeleteAdminShares, RemovalRequest& 
         s.resultCodeRequested = true;
     } else if (exact(token, "/DETECTONLY")) {
         s.detectOnly = true;
+    } else if (prefix(token, "/QUARANTINE=")) {
+        s.quarantineFolder = token + 12;
+    } else if (prefix(token, "/RESTORE=")) {
+        s.restoreFolder = token + 9;
     }
 }
 

@@ -30,6 +30,10 @@ struct RemovalRequest {
     bool startRequested = false;
     bool resultCodeRequested = false;  // /RESULTCODE: the exit code tells the outcome
     bool detectOnly = false;           // /DETECTONLY: examine everything, change nothing
+    // /QUARANTINE=: each original goes there before the run changes it; empty: none.
+    std::string quarantineFolder;
+    // /RESTORE=: a run of its own that puts that quarantine's items back.
+    std::string restoreFolder;
 };
 
 // The profile's defaults; a switch counts as on only when the profile says exactly 1.

@@ -26,6 +26,19 @@ bool MachineActions::setAttributes(const char* path, DWORD attributes) {
     return done(set, set);
 }
 
+bool MachineActions::createDirectory(const char* path) {
+    if (!begin()) return false;
+    bool made = CreateDirectoryA(path, nullptr) != 0;
+    return done(made, made);
+}
+
+bool MachineActions::setFileTimes(HANDLE file, const FILETIME& creation, const FILETIME& access,
+                                  const FILETIME& write) {
+    if (!begin()) return false;
+    bool set = SetFileTime(file, &creation, &access, &write) != 0;
+    return done(set, set);
+}
+
 bool MachineActions::writeFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) {
     if (written) *written = 0;
     if (!begin()) return false;

@@ -39,6 +39,8 @@ public:
     LONG setValue(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size);
     LONG deleteValue(HKEY key, const char* name);
     LONG deleteKey(HKEY parent, const char* subKey);
+    // Opens the key with all access, made first when it does not exist.
+    LONG createKey(HKEY parent, const char* subKey, HKEY* opened);
     // A user's hive under `root` as `name`, and out again; ERROR_CALL_NOT_IMPLEMENTED
     // where the system has no hive loading.
     LONG loadHive(HKEY root, const char* name, const char* hiveFile);
@@ -49,6 +51,10 @@ public:
     bool moveFile(const char* from, const char* to);
     bool copyFile(const char* from, const char* to);
     bool setAttributes(const char* path, DWORD attributes);
+    bool createDirectory(const char* path);
+    // The creation, last-access and last-write times of a file opened for writing.
+    bool setFileTimes(HANDLE file, const FILETIME& creation, const FILETIME& access,
+                      const FILETIME& write);
     // At the file pointer of a file opened for writing: true when all `length`
     // bytes were written; `written` (when given) is what WriteFile wrote, and
     // stays 0 when it failed.

@@ -21,6 +21,13 @@ LONG MachineActions::deleteKey(HKEY parent, const char* subKey) {
     return done(status, status == ERROR_SUCCESS);
 }
 
+LONG MachineActions::createKey(HKEY parent, const char* subKey, HKEY* opened) {
+    if (!begin()) return ERROR_ACCESS_DENIED;
+    LONG status = RegCreateKeyExA(parent, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, opened, nullptr);
+    return done(status, status == ERROR_SUCCESS);
+}
+
 // Hive loading is looked up at run time: not every supported Windows exports it.
 LONG MachineActions::loadHive(HKEY root, const char* name, const char* hiveFile) {
     if (!begin()) return ERROR_ACCESS_DENIED;

@@ -50,6 +50,9 @@ void expectEqual(const RemovalRequest& e, const RemovalRequest& a) {
     EXPECT_EQ(e.helpRequested, a.helpRequested);
     EXPECT_EQ(e.startRequested, a.startRequested);
     EXPECT_EQ(e.resultCodeRequested, a.resultCodeRequested);
+    EXPECT_EQ(e.detectOnly, a.detectOnly);
+    EXPECT_EQ(e.quarantineFolder, a.quarantineFolder);
+    EXPECT_EQ(e.restoreFolder, a.restoreFolder);
 }
 
 TEST(CommandLine, Options) {
@@ -135,6 +138,12 @@ TEST(CommandLine, Options) {
              s.detectOnly = true;
          })},
         {"/DETECTONLY exact", "remedex.exe /DETECTONLYX /DETECT", false, defaults()},
+        {"/QUARANTINE= and /RESTORE= keep their folders",
+         "remedex.exe /quarantine=\\\\srv\\q\\%computername% /RESTORE=C:\\Q", false,
+         with([](auto& s) {
+             s.quarantineFolder = "\\\\SRV\\Q\\%COMPUTERNAME%";
+             s.restoreFolder = "C:\\Q";
+         })},
         {"an option ending at position 255 is read", long255.c_str(), false,
          with([](auto& s) { s.noFileScan = 1; })},
         {"an option cut at position 255 is not", cutAt255.c_str(), false, defaults()},
