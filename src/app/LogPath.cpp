@@ -12,6 +12,12 @@ std::string commandLineLogName;
 char expandedLogPath[MAX_PATH];
 }  // namespace
 
+std::string expandedPath(const std::string& text) {
+    char expanded[MAX_PATH];
+    DWORD needed = ExpandEnvironmentStringsA(text.c_str(), expanded, MAX_PATH);
+    return needed == 0 || needed > MAX_PATH ? std::string() : std::string(expanded);
+}
+
 void useRequestedLogPath(const RemovalRequest& request) {
     if (request.logGiven) {
         commandLineLogName = request.logFileName;

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "app/LogPath.h"
 #include "app/NetworkHardening.h"
 #include "app/PasswordConfirmation.h"
 #include "app/Report.h"
@@ -47,6 +48,22 @@ bool verifyPrivileges(RunState& run, const ThreatProfile& threat) {
     return false;
 }
 
+// Without a folder that takes items, nothing the run would change is changed.
+void openQuarantine(RunState& run, const RemovalRequest& request) {
+    if (request.quarantineFolder.empty()) return;
+    std::string folder = expandedPath(request.quarantineFolder);
+    if (!folder.empty() && run.quarantine.open(folder, Quarantine::kDefaultSizeLimit)) {
+        run.log.message("The quarantine \"%s\" keeps each original before the run changes it.",
+                        folder.c_str());
+        return;
+    }
+    run.quarantine.open(folder, 0);
+    run.log.message(
+        "The quarantine \"%s\" could not be used: every file and registry value the run would "
+        "change is left as it was.",
+        folder.empty() ? request.quarantineFolder.c_str() : folder.c_str());
+}
+
 void forgetSharePasswords(RemovalRequest& request) {
     request.rwPassword.clear();
     request.roPassword.clear();
@@ -67,6 +84,8 @@ void remediate(RunState& run, const RemovalRequest& request, RunHost& host) {
                                      request.scanMappedDrives, &host});
         removeDroppedFiles(run);
     }
+    if (run.quarantine.on())
+        run.log.message("The quarantine holds %u item(s) from this run.", run.quarantine.kept());
 }
 
 // The outcome and count lines; answers the final box's icon.
@@ -175,6 +194,7 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
         run.log.message(
             "Detection only: the tool examines this computer and changes nothing on it.");
     }
+    openQuarantine(run, request);
 
     run.setStatus("identifying platforms");
     identifyPlatform();

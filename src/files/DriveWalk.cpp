@@ -105,6 +105,7 @@ bool engineStage(Walk& walk, const char* path) {
     if (engineFaulted(walk) || !infected) return false;
     if (run.actions.withholding()) {
         // The engine's repair writes through its own callbacks: it is not asked.
+        keepCopy(run, path);
         ++run.counters.filesInfectedFound;
         run.log.message(
             "Detection only: the file \"%s\" is infected with %s. A removal run would repair or "
@@ -113,6 +114,7 @@ bool engineStage(Walk& walk, const char* path) {
         return true;
     }
     walk.pacer.slowStepAhead(path);
+    if (!keepBeforeChange(run, path)) return true;
     bool repaired = walk.engine->repairFile(path);
     engineFaulted(walk);
     if (repaired) {
@@ -149,6 +151,7 @@ void examineFile(Walk& walk, const char* path, const WIN32_FIND_DATAA& entry) {
     if (engineStage(walk, path)) return;
     if (repairable && run.actions.withholding()) {
         if (repairWouldApply(path)) {
+            keepCopy(run, path);
             ++run.counters.filesInfectedFound;
             run.log.message(
                 "Detection only: the file \"%s\" is infected. A removal run would repair it; it "
@@ -173,9 +176,10 @@ void examineFile(Walk& walk, const char* path, const WIN32_FIND_DATAA& entry) {
     }
     attributes.clearedByDeletion();
     walk.pacer.slowStepAhead(path);
-    DeletionOutcome outcome = deleteWithRebootFallback(run, path);
+    DeletionOutcome outcome = deleteInfected(run, path);
     recordDeletion(run, outcome, kSignatureLines, path);
-    if (outcome == DeletionOutcome::Failed || outcome == DeletionOutcome::SystemFileKept)
+    if (outcome == DeletionOutcome::Failed || outcome == DeletionOutcome::SystemFileKept ||
+        outcome == DeletionOutcome::NotKept)
         attributes.putBack();
 }
 

@@ -83,6 +83,6 @@ void removeDroppedFiles(RunState& run) {
                            "Detection only: the file \"%s\" was dropped by the threat. A removal "
                            "run would delete it; it was left as it was.");
         else
-            recordDeletion(run, deleteWithRebootFallback(run, path), kDroppedFileLines, path);
+            recordDeletion(run, deleteInfected(run, path), kDroppedFileLines, path);
     }
 }

@@ -81,6 +81,17 @@ DeletionOutcome deleteWithRebootFallback(RunState& run, const char* path) {
     return DeletionOutcome::Scheduled;
 }
 
+DeletionOutcome deleteInfected(RunState& run, const char* path) {
+    if (run.quarantine.keepFile(path) == KeepOutcome::NotKept) return DeletionOutcome::NotKept;
+    return deleteWithRebootFallback(run, path);
+}
+
+bool keepBeforeChange(RunState& run, const char* path) {
+    if (run.quarantine.keepFile(path) != KeepOutcome::NotKept) return true;
+    recordDeletion(run, DeletionOutcome::NotKept, DeletionLines{}, path);
+    return false;
+}
+
 void recordDeletion(RunState& run, DeletionOutcome outcome, const DeletionLines& lines,
                     const char* path, const char* threatName) {
     switch (outcome) {
@@ -98,6 +109,12 @@ void recordDeletion(RunState& run, DeletionOutcome outcome, const DeletionLines&
             break;
         case DeletionOutcome::SystemFileKept:
             break;
+        case DeletionOutcome::NotKept:
+            run.log.message(
+                "The file \"%s\" was left as it was: it could not be kept in the quarantine.",
+                path);
+            ++run.counters.filesUndeletable;
+            break;
     }
 }
 
@@ -112,7 +129,13 @@ bool inUse(const char* path) {
 
 }  // namespace
 
+void keepCopy(RunState& run, const char* path) {
+    if (run.quarantine.keepFile(path) == KeepOutcome::NotKept)
+        run.log.message("The file \"%s\" could not be kept in the quarantine.", path);
+}
+
 void reportDeletion(RunState& run, const char* path, const char* line) {
+    keepCopy(run, path);
     ++run.counters.filesInfectedFound;
     if (isCriticalSystemFile(path))
         run.log.message(

@@ -11,11 +11,23 @@ enum class DeletionOutcome {
     // left in place or replaced by the system's protected copy, and that
     // outcome is already logged and counted.
     SystemFileKept,
+    // The run keeps originals in a quarantine and this one could not be kept:
+    // it was left exactly as it was.
+    NotKept,
 };
 
 // The one way the tool deletes a file: now if it can, otherwise at the next
 // start of Windows (setting rebootNeeded). Callers record the outcome.
 DeletionOutcome deleteWithRebootFallback(RunState& run, const char* path);
+
+// An infected original: kept in the run's quarantine first (when there is
+// one), then deleted as above; left as it is when it cannot be kept.
+DeletionOutcome deleteInfected(RunState& run, const char* path);
+
+// Keeps the infected original before the run changes it in place (a repair);
+// false, with its line logged and the file counted as left, when the run keeps
+// originals and this one could not be kept.
+bool keepBeforeChange(RunState& run, const char* path);
 
 // The log line of each outcome: a format that takes the path and, in the
 // engine's lines, then the threat's name.
@@ -35,6 +47,9 @@ void recordDeletion(RunState& run, DeletionOutcome outcome, const DeletionLines&
 // now, another line when it is in use now (it would go at the next start) or
 // is a Windows system file (it would be kept). Counts it as an infected file found.
 void reportDeletion(RunState& run, const char* path, const char* line);
+
+// A detection-only run with a quarantine copies each infected file into it.
+void keepCopy(RunState& run, const char* path);
 
 // Puts `source` in place of `target` at the next start of Windows and sets
 // rebootNeeded: MoveFileExA with a source on NT, a "target=source" line in

@@ -145,9 +145,16 @@ RepairOutcome repairBySignature(RunState& run, const char* path) {
     const FileRepair* records = profile().fileRepairs;
     if (!records || records[0].startLength == 0) return RepairOutcome::NotApplicable;
     size_t pathLength = std::strlen(path);
+    bool kept = false;
     for (int index = 0; index < 256 && records[index].startLength != 0; ++index) {
         const FileRepair& record = records[index];
         if (!suffixFits(record, path, pathLength)) continue;
+        // The original is kept once, before the first record that applies changes it.
+        if (run.quarantine.on() && !kept) {
+            if (!recordFinds(path, record)) continue;
+            if (!keepBeforeChange(run, path)) return RepairOutcome::Failed;
+            kept = true;
+        }
         int calls = 0;
         RepairOutcome result;
         do {

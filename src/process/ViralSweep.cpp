@@ -56,6 +56,7 @@ void handleViralProcess(RunState& run, ProcessEntry* process, bool act) {
             process->name());
         return;
     }
+    if (act) run.quarantine.keepRecord(ItemKind::Process, process->name());
     if (act && terminateViralProcess(run.actions, process->processId())) {
         ++run.counters.processesTerminated;
         run.log.message("The process \"%s\" is viral. It has been terminated.", process->name());

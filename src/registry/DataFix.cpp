@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/UniqueHandle.h"
+#include "registry/KeepFirst.h"
 #include "registry/RegistryRoot.h"
 #include "run/RunState.h"
 
@@ -90,6 +91,8 @@ int applyDataFix(RunState& run, const RegistryDataFix& fix) {
             shownName, fix.keyPath);
         return 1;
     }
+    if (!keepValueFirst(run, key.get(), fullKeyPath(rooted.root, rooted.subKey, fix.keyPath), name))
+        return 0;
     if (run.actions.setValue(key.get(), name, fix.valueType, fix.newData, fix.newLength) !=
         ERROR_SUCCESS) {
         run.log.message("\"%s\":%s could not be fixed", fix.keyPath, shownName);

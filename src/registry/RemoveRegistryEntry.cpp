@@ -5,6 +5,7 @@
 
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
+#include "registry/KeepFirst.h"
 #include "registry/ProcessPrivilege.h"
 #include "registry/RegistryRoot.h"
 #include "run/RunState.h"
@@ -25,6 +26,10 @@ bool compose(char (&buffer)[kBufferSize], const char* format, Args... args) {
 
 enum class Removed { Nothing, Key, DefaultValue, Value };
 
+Removed removed(const char* valueName) {
+    return valueName[0] == '\0' ? Removed::DefaultValue : Removed::Value;
+}
+
 bool keyExists(HKEY root, const char* key) {
     UniqueKey opened;
     return RegOpenKeyExA(root, key, 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
@@ -36,13 +41,19 @@ bool valueExists(HKEY key, const char* name) {
 
 // Deletes the key, or the value named in valueName (which "allvalues" replaces
 // by the name of the key's first value when expandAllValues is set). A
-// detection-only run deletes nothing and answers what would have gone.
-Removed removeUnder(MachineActions& actions, HKEY root, const char* key,
-                    char (&valueName)[kBufferSize], bool expandAllValues) {
+// detection-only run deletes nothing and answers what would have gone; with a
+// quarantine, what exists is kept there first, or left as it is.
+Removed removeUnder(RunState& run, HKEY root, const char* key, char (&valueName)[kBufferSize],
+                    bool expandAllValues) {
+    MachineActions& actions = run.actions;
     if (valueName[0] == '\0' && actions.withholding())
         return keyExists(root, key) ? Removed::Key : Removed::Nothing;
-    if (valueName[0] == '\0')
+    if (valueName[0] == '\0') {
+        if (run.quarantine.on() && keyExists(root, key) &&
+            !keepKeyFirst(run, root, key, fullKeyPath(root, key, key)))
+            return Removed::Nothing;
         return actions.deleteKey(root, key) == ERROR_SUCCESS ? Removed::Key : Removed::Nothing;
+    }
 
     UniqueKey opened;
     if (RegOpenKeyExA(root, key, 0, KEY_ALL_ACCESS, opened.put()) != ERROR_SUCCESS)
@@ -55,10 +66,13 @@ Removed removeUnder(MachineActions& actions, HKEY root, const char* key,
                           nullptr) != ERROR_SUCCESS)
             return Removed::Nothing;
     }
-    if (actions.withholding() ? !valueExists(opened.get(), valueName)
-                              : actions.deleteValue(opened.get(), valueName) != ERROR_SUCCESS)
+    if (actions.withholding())
+        return valueExists(opened.get(), valueName) ? removed(valueName) : Removed::Nothing;
+    if (run.quarantine.on() && valueExists(opened.get(), valueName) &&
+        !keepValueFirst(run, opened.get(), fullKeyPath(root, key, key), valueName))
         return Removed::Nothing;
-    return valueName[0] == '\0' ? Removed::DefaultValue : Removed::Value;
+    if (actions.deleteValue(opened.get(), valueName) != ERROR_SUCCESS) return Removed::Nothing;
+    return removed(valueName);
 }
 
 // The removal's two lines, the second naming the key as `shownKey`.
@@ -99,7 +113,7 @@ void removeFromEveryUser(RunState& run, const char* subKey, const char* valueNam
     for (DWORD index = 0; RegEnumKeyA(HKEY_USERS, index, hive, kBufferSize) == ERROR_SUCCESS;
          ++index) {
         if (!compose(key, "%s\\%s", hive, subKey) || !copyValueName(name, valueName)) continue;
-        Removed what = removeUnder(run.actions, HKEY_USERS, key, name, true);
+        Removed what = removeUnder(run, HKEY_USERS, key, name, true);
         if (what == Removed::Nothing) continue;
         char shown[kBufferSize + sizeof "HKEY_USERS\\"];
         snprintf(shown, sizeof shown, "HKEY_USERS\\%s", key);
@@ -139,7 +153,7 @@ void removeFromProfile(RunState& run, const char* profileName, const char* subKe
     char name[kBufferSize];
     if (!compose(key, "%s\\%s", profileName, subKey) || !copyValueName(name, valueName)) return;
     // "allvalues" is not looked up in these hives: it names a value as written.
-    Removed what = removeUnder(run.actions, HKEY_USERS, key, name, false);
+    Removed what = removeUnder(run, HKEY_USERS, key, name, false);
     if (what == Removed::Nothing) return;
     char shown[kBufferSize + sizeof "HKEY_USERS\\"];
     snprintf(shown, sizeof shown, "HKEY_USERS\\%s", key);
@@ -177,7 +191,7 @@ void removeRegistryEntry(RunState& run, const char* keyPath, const char* valueNa
     if (rooted.root != HKEY_CURRENT_USER) {
         char name[kBufferSize];
         if (!copyValueName(name, valueName)) return;
-        Removed what = removeUnder(run.actions, rooted.root, rooted.subKey, name, true);
+        Removed what = removeUnder(run, rooted.root, rooted.subKey, name, true);
         if (what == Removed::Nothing) return;
         logRemoval(run, what, name, keyPath);
         return;

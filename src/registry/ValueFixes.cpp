@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/UniqueHandle.h"
+#include "registry/KeepFirst.h"
 #include "registry/RegistryRoot.h"
 #include "run/RunState.h"
 
@@ -13,6 +15,7 @@ constexpr DWORD kValueRoom = 1024;
 
 // An existing value of at most 1024 bytes, read from an opened key.
 struct ExistingValue {
+    std::string keyPath;  // from the root's full name
     UniqueKey key;
     char name[kValueRoom];
     BYTE data[kValueRoom + 1];  // one zero beyond the room ends any text
@@ -26,6 +29,7 @@ bool openExistingValue(const char* keyPath, const char* valueName, ExistingValue
     int length = snprintf(value.name, sizeof(value.name), "%s", name);
     if (length < 0 || static_cast<DWORD>(length) >= sizeof(value.name)) return false;
     if (RegOpenKeyA(rooted.root, rooted.subKey, value.key.put()) != ERROR_SUCCESS) return false;
+    value.keyPath = fullKeyPath(rooted.root, rooted.subKey, keyPath);
     memset(value.data, 0, sizeof(value.data));
     value.size = kValueRoom;
     return RegQueryValueExA(value.key.get(), value.name, nullptr, nullptr, value.data,
@@ -63,6 +67,7 @@ int setDwordValue(RunState& run, const char* keyPath, const char* valueName, uin
         memcpy(&oldNumber, old.data, sizeof(oldNumber));
         return reportValueChange(run, keyPath, valueName, oldNumber != value);
     }
+    if (!keepValueFirst(run, old.key.get(), old.keyPath, old.name)) return 0;
     if (run.actions.setValue(old.key.get(), old.name, REG_DWORD,
                              reinterpret_cast<const BYTE*>(&value), sizeof(value)) != ERROR_SUCCESS)
         return 0;
@@ -83,6 +88,7 @@ int setStringValue(RunState& run, const char* keyPath, const char* valueName, co
     if (run.actions.withholding())
         return reportValueChange(run, keyPath, valueName,
                                  _stricmp(reinterpret_cast<const char*>(old.data), text) != 0);
+    if (!keepValueFirst(run, old.key.get(), old.keyPath, old.name)) return 0;
     if (run.actions.setValue(old.key.get(), old.name, REG_SZ, reinterpret_cast<const BYTE*>(text),
                              static_cast<DWORD>(strlen(text) + 1)) != ERROR_SUCCESS)
         return 0;

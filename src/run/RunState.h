@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "run/MachineActions.h"
+#include "run/Quarantine.h"
 #include "run/RunLog.h"
 #include "run/StatusLine.h"
 
@@ -57,6 +58,7 @@ public:
     RunCounters counters = {};
     RunLog log;
     MachineActions actions;
+    Quarantine quarantine;
 
 private:
     StatusSink* status_;

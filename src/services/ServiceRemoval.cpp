@@ -69,6 +69,7 @@ void treatService(RunState& run, SC_HANDLE manager, ENUM_SERVICE_STATUSA& record
         return;
     }
     uint32_t actions = fix->passMask & static_cast<uint32_t>(pass);
+    if (actions) run.quarantine.keepRecord(ItemKind::Service, record.lpServiceName);
     if (actions & 1) stopService(run, service.get(), record);
     if (actions & 2) deleteService(run, service.get(), record);
 }

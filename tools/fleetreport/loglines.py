@@ -73,7 +73,7 @@ ANSWERS = [
     ("guest_disabled", "The Guest account was disabled: "),
 ]
 # Counts the parser keeps besides the report's own.
-OWN_COUNTS = ["files_pending_reboot", "files_undeletable"]
+OWN_COUNTS = ["files_pending_reboot", "files_undeletable", "items_quarantined"]
 # Counts of lines of a kind.
 TALLIES = ["files_not_scanned", "folders_not_scanned"]
 
@@ -90,6 +90,24 @@ _FOUND = ("found",)
 _DETECT_ONLY = ("detect_only",)
 
 LINES = [
+    # A run with /QUARANTINE=: each original is kept before the run changes it,
+    # or left exactly as it was.
+    Line("quarantine", r'The quarantine ".*" keeps each original before the run changes it\.',
+         ("quarantine",)),
+    Line("quarantine",
+         r'The quarantine ".*" could not be used: every file and registry value the run would'
+         r' change is left as it was\.', ("quarantine", "quarantine_unusable")),
+    Line("file_not_kept",
+         r'The file "(.*)" was left as it was: it could not be kept in the quarantine\.', _FOUND,
+         detail="undeletable"),
+    Line("file_not_kept", r'The file "(.*)" could not be kept in the quarantine\.'),
+    Line("registry_not_kept",
+         r'The registry value ".*" in the key ".*" was left as it was: it could not be kept in'
+         r' the quarantine\.'),
+    Line("registry_not_kept",
+         r'The registry key ".*" was left as it was: it could not be kept in the quarantine\.'),
+    Line("quarantine_count", r'The quarantine holds (\d+) item\(s\) from this run\.',
+         count="items_quarantined"),
     # The remediation steps, one line per action.
     Line("file_deleted", r'The tool has deleted the viral file "(.*)"\.', _FOUND),
     Line("file_scheduled",
