@@ -178,3 +178,36 @@ TEST(SetStringValue, MachineKeyWithTheShortPrefix) {
 }
 
 }  // namespace
+
+namespace {
+
+RegValue textValue(const std::string& text) {
+    return RegValue{REG_SZ, std::vector<uint8_t>(text.begin(), text.end() + 1)};
+}
+
+// With a quarantine, the old value goes there first under the key's full path;
+// when it cannot, the value keeps its old data and the line says so.
+TEST(SetStringValue, TheOldValueIsKeptFirstOrLeftAsItWas) {
+    for (bool usable : {true, false}) {
+        SCOPED_TRACE(usable ? "kept" : "not kept");
+        std::string subKey = "Software\\" + uniqueName("RemedexKeep");
+        ScratchKey key(HKEY_CURRENT_USER, subKey);
+        key.set("SearchURL", textValue("http://evil.example/"));
+        TempFolder store;
+        LogCapture log;
+        log.run().quarantine.open(usable ? store.file("q") : store.file("missing\\q"), 0);
+        setStringValue(log.run(), ("HKCU\\" + subKey).c_str(), "SearchURL", "");
+        RegValue now;
+        ASSERT_TRUE(key.read("SearchURL", now));
+        EXPECT_EQ(usable ? textValue("") : textValue("http://evil.example/"), now);
+        EXPECT_EQ(usable ? 1u : 0u, log.run().quarantine.kept());
+        if (!usable) {
+            EXPECT_EQ(
+                Lines{"The registry value \"SearchURL\" in the key \"HKEY_CURRENT_USER\\" + subKey +
+                      "\" was left as it was: it could not be kept in the quarantine."},
+                log.lines());
+        }
+    }
+}
+
+}  // namespace
