@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -21,12 +22,14 @@
 #include "run/RegistryTree.h"
 #include "support/LabFiles.h"
 #include "support/LogCapture.h"
+#include "support/Processes.h"
 #include "support/RecordingHost.h"
 
 namespace {
 
 const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 const char kPendingValue[] = "PendingFileRenameOperations";
+const char kRightsChild[] = "RESTORE_RUN_RIGHTS_CHILD";
 
 std::string computerName() {
     char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
@@ -140,7 +143,9 @@ bool deletionPending(const std::string& path, const std::string& shortForm) {
 
 bool scheduleDeletion(const std::string& path) {
     if (platformInfo.isNT) return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    return writeFile(windowsFile("WININIT.INI"), "[rename]\r\nNUL=" + shortPath(path) + "\r\n");
+    const std::string wininit = windowsFile("WININIT.INI");
+    std::string text = fileExists(wininit) ? readFile(wininit) : "[rename]\r\n";
+    return writeFile(wininit, text + "NUL=" + shortPath(path) + "\r\n");
 }
 
 QuarantineItem fileItem(const std::string& path, const std::string& bytes) {
@@ -180,6 +185,8 @@ protected:
     void SetUp() override {
         identifyPlatform();
         threat->logFileName = logPath.c_str();
+        // A child without administrator rights can neither read the secret nor store.
+        if (std::getenv(kRightsChild)) return;
         ASSERT_NE(SecretOutcome::Failed, machineSecret(secret));
         ASSERT_TRUE(quarantine.create(quarantineFolder, 0));
     }
@@ -376,6 +383,10 @@ TEST_F(RestoreRun, CancelsTheDeletionAtTheNextRestart) {
         CreateDirectoryA(folder.file("sub\\deep").c_str(), nullptr);
         ASSERT_TRUE(writeFile(target, originalBytes()));
         const std::string shortForm = shortPath(target);
+        const std::string another = folder.file("another.bin");
+        ASSERT_TRUE(writeFile(another, "another program's"));
+        const std::string anotherShort = shortPath(another);
+        ASSERT_TRUE(scheduleDeletion(another));
         ASSERT_TRUE(scheduleDeletion(target));
         ASSERT_TRUE(deletionPending(target, shortForm));
         if (!stillThere) {
@@ -393,6 +404,7 @@ TEST_F(RestoreRun, CancelsTheDeletionAtTheNextRestart) {
                              "\" was put back and its deletion at the next restart cancelled."))
             << logText();
         EXPECT_FALSE(deletionPending(target, shortForm));
+        EXPECT_TRUE(deletionPending(another, anotherShort)) << "another file's deletion went too";
         EXPECT_EQ(originalBytes(), readFile(target));
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(target.c_str());
@@ -465,6 +477,37 @@ TEST_F(RestoreRun, WithoutASecretEveryItemIsRefused) {
                  "to be its own."));
     EXPECT_FALSE(fileExists(target));
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, keyPath));
+}
+
+// Without an enabled Administrators group nothing is put back. The token is
+// the process's own, so the case runs again in a child made with a restricted one.
+TEST_F(RestoreRun, WithoutAdministratorRightsNothingIsPutBack) {
+    if (std::getenv(kRightsChild)) {
+        // The parent stored the item; the child only restores.
+        restoreFolder = std::getenv(kRightsChild);
+        RunEnding ending = restore();
+        EXPECT_TRUE(ending.rightsMissing);
+        EXPECT_EQ(kResultNoRights, resultCode(ending, ending.counters));
+        EXPECT_TRUE(logHolds("You do not have Administrator rights to run the tool."));
+        return;
+    }
+    if (!platformInfo.isNT) GTEST_SKIP() << "only the NT family has tokens";
+    store(fileItem(target, originalBytes()));
+    UniqueHandle restricted = denyOnlyAdministratorsToken();
+    ASSERT_TRUE(restricted);
+    char self[MAX_PATH] = {};
+    ASSERT_NE(0u, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    SetEnvironmentVariableA(kRightsChild, quarantineFolder.c_str());
+    ChildProcess child;
+    bool started =
+        child.start(std::string("\"") + self +
+                        "\" --gtest_filter=RestoreRun.WithoutAdministratorRightsNothingIsPutBack",
+                    nullptr, restricted.get());
+    SetEnvironmentVariableA(kRightsChild, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(child.wait(300000));
+    EXPECT_EQ(0u, child.exitCode()) << "the child's own expectations failed";
+    EXPECT_FALSE(fileExists(target));
 }
 
 TEST_F(RestoreRun, AQuarantineThatCannotBeReadIsNotCompleted) {
