@@ -510,6 +510,39 @@ TEST_F(RestoreRun, WithoutAdministratorRightsNothingIsPutBack) {
     EXPECT_FALSE(fileExists(target));
 }
 
+// The program itself: /RESTORE= (upper-cased, expanded) and /ITEM= reach the
+// restore, and /RESULTCODE gives its code; a refused item gives 13.
+TEST_F(RestoreRun, TheProgramRestoresAndExitsWithTheRestoreCode) {
+    const std::string first = store(fileItem(target, originalBytes()));
+    QuarantineItem elsewhere = fileItem(folder.file("elsewhere.bin"), "made elsewhere");
+    elsewhere.computer = "ANOTHERPC";
+    const std::string second = store(elsewhere);
+    const std::string command = "\"" + labProgram("remedex.exe") +
+                                "\" /SILENT /RESULTCODE /LOG=" + folder.file("program.log") +
+                                " /RESTORE=" + restoreFolder;
+    const struct {
+        const char* note;
+        std::string options;
+        DWORD code;
+    } runs[] = {
+        {"only the first item", " /ITEM=" + first, 0},
+        {"every item, the second refused", "", 13},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.note);
+        ChildProcess program;
+        ASSERT_TRUE(program.start(command + run.options));
+        ASSERT_TRUE(program.wait(300000));
+        EXPECT_EQ(run.code, program.exitCode());
+        EXPECT_EQ(originalBytes(), readFile(target));
+        EXPECT_FALSE(fileExists(folder.file("elsewhere.bin")));
+    }
+    bool refusedLine = false;
+    for (const std::string& line : readLines(folder.file("program.log")))
+        refusedLine = refusedLine || line == refused(second, "it was made on another computer.");
+    EXPECT_TRUE(refusedLine);
+}
+
 TEST_F(RestoreRun, AQuarantineThatCannotBeReadIsNotCompleted) {
     restoreFolder = folder.file("none");
     RunEnding ending = restore();
