@@ -64,6 +64,8 @@ void applyToken(const char* token, bool allowDeleteAdminShares, RemovalRequest& 
         s.quarantineFolder = token + 12;
     } else if (prefix(token, "/RESTORE=")) {
         s.restoreFolder = token + 9;
+    } else if (prefix(token, "/ITEM=")) {
+        s.restoreItem = token + 6;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/RemovalDialog.h"
 #include "app/RemovalRequest.h"
 #include "app/RemovalRun.h"
+#include "app/RestoreRun.h"
 #include "app/ResultCode.h"
 
 bool RemovalApp::InitInstance() {
@@ -27,7 +28,12 @@ bool RemovalApp::InitInstance() {
     }
     useRequestedLogPath(request);
     RunEnding ending;
-    if (request.silent) {
+    if (!request.restoreFolder.empty()) {
+        // A restore asks nothing: it needs no dialog, and its report box (when
+        // not silent) is the whole of its window.
+        ApplicationHost host;
+        ending = runRestore(request, host);
+    } else if (request.silent) {
         // Silent runs show no window: no host needs one.
         ApplicationHost host;
         ending = runRemoval(request, host);

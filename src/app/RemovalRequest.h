@@ -34,6 +34,8 @@ struct RemovalRequest {
     std::string quarantineFolder;
     // /RESTORE=: a run of its own that puts that quarantine's items back.
     std::string restoreFolder;
+    // /ITEM=: the restore puts back only this item file of the manifest; empty: all.
+    std::string restoreItem;
 };
 
 // The profile's defaults; a switch counts as on only when the profile says exactly 1.

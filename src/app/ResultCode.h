@@ -3,6 +3,16 @@
 
 #include "run/RunState.h"
 
+// What a restore run (/RESTORE=) did with the quarantine's items.
+struct RestoreTally {
+    bool run = false;         // the start was a restore, not a removal
+    bool unreadable = false;  // the quarantine could not be read: nothing was done
+    uint32_t putBack = 0;     // files, registry values and keys written back
+    uint32_t alreadyInPlace = 0;
+    uint32_t refused = 0;  // items left as they were (records that cannot be
+                           // restored are none of these)
+};
+
 // How a start of the program ended, beyond what the counters say.
 struct RunEnding {
     bool reported = false;       // a run reached its report
@@ -13,6 +23,7 @@ struct RunEnding {
     bool passwordsDeclined = false;
     RunCounters counters = {};  // the run's tallies as it ended
     bool detectOnly = false;    // a detection-only run: nothing was changed
+    RestoreTally restore;
 };
 
 // The exit codes of /RESULTCODE, the ones deployment systems already act on.
@@ -22,11 +33,14 @@ enum ResultCode : uint32_t {
                                      // scheduled, infected system files or processes left
     kResultFoundNothingChanged = 2,  // detection only: the threat was found, nothing changed
     kResultNoRights = 5,             // no administrator rights: nothing was done
+    kResultItemsRefused = 13,        // restore: some item was refused and left as it was
     kResultCancelled = 1223,         // the run was cancelled, or none was completed
     kResultRebootStarted = 1641,     // removed; the tool started the restart
     kResultRebootRequired = 3010,    // removed; a restart finishes it, and was not done
 };
 
 // The most urgent code that applies: no rights, files left, cancelled, restart
-// started, restart required; otherwise done.
+// started, restart required; otherwise done. A restore: no rights, not
+// completed (cancelled, or the quarantine unreadable), items refused; otherwise
+// done.
 ResultCode resultCode(const RunEnding& ending, const RunCounters& counters);

@@ -114,3 +114,20 @@ RenameEdit scheduleReplacementIn(std::string& text, const std::string& target,
         return RenameEdit::Refused;
     return addRenameEntry(text, target, source);
 }
+
+bool cancelDeletionIn(std::string& text, const std::string& path) {
+    bool removed = false;
+    bool inRename = false;
+    for (size_t start = 0; start < text.size();) {
+        Line line = lineAt(text, start);
+        if (isSectionHeader(text, line)) {
+            inRename = isRenameHeader(text, line);
+        } else if (inRename && holds(text, line, "NUL", path)) {
+            text.erase(line.start, line.next - line.start);
+            removed = true;
+            continue;
+        }
+        start = line.next;
+    }
+    return removed;
+}

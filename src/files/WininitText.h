@@ -23,3 +23,9 @@ RenameEdit scheduleDeletionIn(std::string& text, const std::string& path);
 // target holding "=" or beginning with "[" or ";".
 RenameEdit scheduleReplacementIn(std::string& text, const std::string& target,
                                  const std::string& source);
+
+// Takes back a pending deletion: removes every "NUL=<path>" line (letter case
+// and blanks as above) from each "[rename]" section, line end included, and
+// keeps every other byte as it was. False when no such line was there (the
+// text is unchanged).
+bool cancelDeletionIn(std::string& text, const std::string& path);

@@ -50,6 +50,10 @@ bool openForWriting(UniqueKey& key) {
 
 }  // namespace
 
+bool readMachineSecret(uint8_t (&secret)[kMachineSecretSize]) {
+    return readSecret(secret) == Reading::Found;
+}
+
 SecretOutcome machineSecret(uint8_t (&secret)[kMachineSecretSize]) {
     switch (readSecret(secret)) {
         case Reading::Found:

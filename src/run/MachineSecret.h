@@ -23,3 +23,8 @@ enum class SecretOutcome {
 };
 
 SecretOutcome machineSecret(uint8_t (&secret)[kMachineSecretSize]);
+
+// The secret already there, made by nothing: a restore must never make one,
+// since items it would then accept could only be its own. False when there is
+// none or the value there is not a secret.
+bool readMachineSecret(uint8_t (&secret)[kMachineSecretSize]);

@@ -53,6 +53,7 @@ void expectEqual(const RemovalRequest& e, const RemovalRequest& a) {
     EXPECT_EQ(e.detectOnly, a.detectOnly);
     EXPECT_EQ(e.quarantineFolder, a.quarantineFolder);
     EXPECT_EQ(e.restoreFolder, a.restoreFolder);
+    EXPECT_EQ(e.restoreItem, a.restoreItem);
 }
 
 TEST(CommandLine, Options) {
@@ -143,6 +144,11 @@ TEST(CommandLine, Options) {
          with([](auto& s) {
              s.quarantineFolder = "\\\\SRV\\Q\\%COMPUTERNAME%";
              s.restoreFolder = "C:\\Q";
+         })},
+        {"/ITEM= names one item of the restore", "remedex.exe /RESTORE=C:\\Q /item=00000003.rdq",
+         false, with([](auto& s) {
+             s.restoreFolder = "C:\\Q";
+             s.restoreItem = "00000003.RDQ";
          })},
         {"an option ending at position 255 is read", long255.c_str(), false,
          with([](auto& s) { s.noFileScan = 1; })},

@@ -53,4 +53,37 @@ TEST(ResultCode, TheMostUrgentOutcomeDecides) {
     }
 }
 
+// A restore: its own codes, from what it did with the items.
+TEST(ResultCode, ARestoreSaysWhetherEveryItemIsBack) {
+    struct Row {
+        const char* note;
+        bool reported, rightsMissing, unreadable;
+        uint32_t cancelled, putBack, inPlace, refused;
+        uint32_t code;
+    } const rows[] = {
+        {"all put back or in place", true, false, false, 0, 2, 1, 0, 0},
+        {"an empty quarantine", true, false, false, 0, 0, 0, 0, 0},
+        {"one refused", true, false, false, 0, 2, 0, 1, 13},
+        {"no rights", true, true, false, 0, 0, 0, 0, 5},
+        {"the quarantine unreadable", true, false, true, 0, 0, 0, 0, 1223},
+        {"cancelled part way", true, false, false, 1, 1, 0, 0, 1223},
+        {"cancelled outranks a refusal", true, false, false, 1, 0, 0, 1, 1223},
+        {"never reported", false, false, false, 0, 0, 0, 0, 1223},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        RunEnding ending;
+        ending.reported = row.reported;
+        ending.rightsMissing = row.rightsMissing;
+        ending.restore.run = true;
+        ending.restore.unreadable = row.unreadable;
+        ending.restore.putBack = row.putBack;
+        ending.restore.alreadyInPlace = row.inPlace;
+        ending.restore.refused = row.refused;
+        RunCounters counters = {};
+        counters.scanCancelled = row.cancelled;
+        EXPECT_EQ(row.code, static_cast<uint32_t>(resultCode(ending, counters)));
+    }
+}
+
 }  // namespace

@@ -113,4 +113,38 @@ TEST(WininitText, SchedulesAReplacementAsTargetEqualsSource) {
     }
 }
 
+// A cancelled deletion: the text before, whether a line went, the text after.
+TEST(WininitText, CancelsADeletionAndKeepsEveryOtherByte) {
+    const struct {
+        const char* note;
+        std::string text;
+        bool removed;
+        std::string edited;
+    } cases[] = {
+        {"no file", "", false, ""},
+        {"the only entry", "[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n", true, "[rename]\r\n"},
+        {"among other entries and sections, in another case with blanks",
+         "[a]\r\nNUL=C:\\LAB\\HELD.BIN\r\n[rename]\r\nNUL=C:\\OTHER.TMP\r\n nul = c:\\lab\\"
+         "held.bin \r\nC:\\A.NEW=C:\\A.OLD\r\n[z]\r\n",
+         true,
+         "[a]\r\nNUL=C:\\LAB\\HELD.BIN\r\n[rename]\r\nNUL=C:\\OTHER.TMP\r\nC:\\A.NEW=C:\\A.OLD\r\n"
+         "[z]\r\n"},
+        {"listed twice, the last line without its end",
+         "[rename]\nNUL=C:\\LAB\\HELD.BIN\n[RENAME]\nNUL=C:\\LAB\\HELD.BIN", true,
+         "[rename]\n[RENAME]\n"},
+        {"a replacement onto the path is no deletion",
+         "[rename]\r\nC:\\LAB\\HELD.BIN=C:\\NEW.BIN\r\n", false,
+         "[rename]\r\nC:\\LAB\\HELD.BIN=C:\\NEW.BIN\r\n"},
+        {"another path that begins the same", "[rename]\r\nNUL=C:\\LAB\\HELD.BIN2\r\n", false,
+         "[rename]\r\nNUL=C:\\LAB\\HELD.BIN2\r\n"},
+        {"[renamed] is another section", "[renamed]\r\nNUL=C:\\LAB\\HELD.BIN\r\n", false,
+         "[renamed]\r\nNUL=C:\\LAB\\HELD.BIN\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(c.removed, cancelDeletionIn(text, kPath)) << c.note;
+        EXPECT_EQ(c.edited, text) << c.note;
+    }
+}
+
 }  // namespace

@@ -166,3 +166,39 @@ def run_tool(*args, cwd=None, check=True):
 
 def run_report(folder, out):
     return run_tool(folder, "--csv", out / "fleet.csv", "--html", out / "fleet.html").stdout
+
+# What a restore run (/RESTORE=) writes, format by format, with whether the
+# line by itself means an item was refused (the report's last count decides
+# it for the report line).
+RESTORE_FORMATS = [
+    'Restore: the quarantine "%s" is read.',
+    'Restore: the file "%s" was put back.',
+    'Restore: the file "%s" was put back and its deletion at the next restart cancelled.',
+    'Restore: the file "%s" is already in place.',
+    'Restore: the file "%s" was not put back: another file is there now.',
+    'Restore: the registry value "%s" in the key "%s" was put back.',
+    'Restore: the registry value "%s" in the key "%s" is already in place.',
+    'Restore: the registry key "%s" was put back.',
+    "Restore: the item %s was refused: it is damaged.",
+    "Restore: the item %s was refused: it was made on another computer.",
+    "Restore: the item %s was refused: it was not made by the tool on this computer.",
+    "Restore: the item %s was refused: it could not be read.",
+    "Restore: the item %s was refused: it could not be written.",
+    "Restore: the item %s was refused: its deletion at the next restart could not be cancelled.",
+    "Restore: the item %s is not in the quarantine.",
+    'Restore: the item %s records the process or service "%s", which cannot be restored.',
+    'Restore: the item %s records the share or account "%s", which cannot be restored.',
+    'Restore: the quarantine "%s" could not be read.',
+    "Restore: this computer has no quarantine secret: no item can be proven to be its own.",
+    "Restore: %u item(s) put back, %u already in place, %u refused.",
+]
+
+
+def restore_log(lines, report=(3, 1, 0), silent=True):
+    """A restore run's log: its lines, then the report line of those counts."""
+    text = ['Restore: the quarantine "\\\\srv\\q\\PC7" is read.'] + list(lines)
+    if report is not None:
+        text.append("Restore: %u item(s) put back, %u already in place, %u refused." % report)
+    if silent:
+        text.append("The tool was executed in silent mode.")
+    return ("\r\n".join(text) + "\r\n").encode("cp1252")

@@ -8,8 +8,9 @@ import tracemalloc
 import pytest
 
 from fleetlogs import (DETECTION_CLOSING, DETECTION_COUNTS, DETECTION_FINDINGS,
-                       DETECTION_FIRST, DETECTION_HEADING, LAB_ROLES, THREAT, detection_log,
-                       first_of_role, insert_line, lines_until, logs_of_role)
+                       DETECTION_FIRST, DETECTION_HEADING, LAB_ROLES, RESTORE_FORMATS, THREAT,
+                       detection_log, first_of_role, insert_line, lines_until, logs_of_role,
+                       restore_log)
 from fleetreport import parse
 from fleetreport.classify import Classifier
 from fleetreport.loglines import LINES, OUTCOMES, Line, Outcome
@@ -138,6 +139,52 @@ def test_a_detection_only_log_reads_as_its_own_outcome(note, data, outcome, foun
     assert [(kind, text) for kind, _, text in run.details] == files
     assert not run.reboot_needed and not run.reboot_started
     assert (run.files_pending_reboot, run.files_undeletable) == (None, None)
+
+
+@pytest.mark.parametrize("line_format", RESTORE_FORMATS)
+def test_every_line_of_a_restore_is_known_as_a_restore(line_format):
+    line = line_format.replace("%u", "2").replace("%s", "C:\\lab\\sample.bin")
+    found = Classifier().match(line.encode("cp1252"))
+    assert found is not None, line
+    assert "restore" in found[0].sets
+    assert ("restore_refused" in found[0].sets) == (
+        "could not be read" in line and "quarantine" in line or "2 refused" in line)
+
+
+# Restore runs: (note, log, outcome, complete, mode). A restore never counts
+# as a removal, whatever its items were.
+RESTORE_RUNS = [
+    ("all put back, silent",
+     restore_log(['Restore: the file "C:\\WINDOWS\\notepad.exe" was put back.']),
+     "restored", True, "silent"),
+    ("all in place again, interactive",
+     restore_log(['Restore: the file "C:\\a.exe" is already in place.'], (0, 1, 0), False),
+     "restored", True, "interactive"),
+    ("an item refused",
+     restore_log(["Restore: the item 00000002.rdq was refused: it is damaged."], (1, 0, 1)),
+     "restore-refused", True, "silent"),
+    ("no secret", restore_log(["Restore: this computer has no quarantine secret: no item can be"
+                               " proven to be its own."], (0, 0, 4)),
+     "restore-refused", True, "silent"),
+    ("the quarantine unreadable",
+     b'Restore: the quarantine "\\\\srv\\q\\PC7" could not be read.\r\n'
+     b"The tool was executed in silent mode.\r\n", "restore-refused", True, "silent"),
+    ("no administrator rights",
+     b"You do not have Administrator rights to run the tool.\r\nPlease contact your Network"
+     b" Administrator for more information.\r\n", "no-rights", True, "interactive"),
+    ("cut before its report",
+     restore_log(['Restore: the file "C:\\a.exe" was put back.'], None, False),
+     "incomplete", False, ""),
+]
+
+
+@pytest.mark.parametrize("note,data,outcome,complete,mode", RESTORE_RUNS,
+                         ids=[row[0] for row in RESTORE_RUNS])
+def test_a_restore_log_reads_as_its_own_outcome(note, data, outcome, complete, mode):
+    run = parse.read_bytes(data)
+    assert run.unknown_lines == 0
+    assert (run.outcome, run.complete, run.mode) == (outcome, complete, mode)
+    assert not run.found and not run.reboot_needed
 
 
 # Damaged or interrupted copies of the lab's PENDING log: (note, change, outcome,

@@ -9,7 +9,7 @@ import re
 import shlex
 import subprocess
 
-from fleetlogs import DETECTION_FORMATS
+from fleetlogs import DETECTION_FORMATS, RESTORE_FORMATS
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 DOCUMENTS = [ROOT / "README.md", ROOT / "docs" / "deploying.md"]
@@ -80,3 +80,10 @@ def test_the_readme_lists_exactly_the_lines_of_a_detection_only_run():
     section = readme.split("\n## Detection-only runs\n", 1)[1].split("\n## ", 1)[0]
     listed = [line for block in TEXT_BLOCK.findall(section) for line in block.splitlines()]
     assert sorted(listed) == sorted(DETECTION_FORMATS)
+
+
+def test_the_readme_lists_exactly_the_lines_of_a_restore():
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    section = readme.split("\n## Restoring a quarantine\n", 1)[1].split("\n## ", 1)[0]
+    listed = [line for block in TEXT_BLOCK.findall(section) for line in block.splitlines()]
+    assert sorted(listed) == sorted(RESTORE_FORMATS)

@@ -109,6 +109,17 @@ TEST_F(MachineSecretTest, MadeOnceThenTheSame) {
     EXPECT_EQ(0, memcmp(first, second, kMachineSecretSize));
 }
 
+// A restore only reads: with no secret it makes none, and then reads the one made.
+TEST_F(MachineSecretTest, TheReadOnlyCallNeverMakesOne) {
+    uint8_t secret[kMachineSecretSize] = {};
+    EXPECT_FALSE(readMachineSecret(secret));
+    EXPECT_TRUE(storedValue().empty()) << "a secret was made";
+    uint8_t made[kMachineSecretSize] = {};
+    ASSERT_EQ(SecretOutcome::Made, machineSecret(made));
+    ASSERT_TRUE(readMachineSecret(secret));
+    EXPECT_EQ(0, memcmp(made, secret, kMachineSecretSize));
+}
+
 // On the NT family only the system and the administrators may open the key,
 // also when it was there already without a secret.
 TEST_F(MachineSecretTest, OnNTOnlySystemAndAdministratorsHaveTheKey) {

@@ -88,6 +88,8 @@ DETAIL_LABELS = {
 
 _FOUND = ("found",)
 _DETECT_ONLY = ("detect_only",)
+_RESTORE = ("restore",)
+_RESTORE_REFUSED = ("restore", "restore_refused")
 
 LINES = [
     # A run with /QUARANTINE=: each original is kept before the run changes it,
@@ -227,6 +229,35 @@ LINES = [
                              r" may still be present\. Nothing was changed\.",
          ("detect_only", "cancelled"), report="closes"),
 
+    # A restore run (/RESTORE=): the quarantine's items put back, one line each,
+    # and a report of one line whose last count says whether any was refused.
+    Line("restore_read", r'Restore: the quarantine ".*" is read\.', _RESTORE),
+    Line("restore_unread", r'Restore: the quarantine ".*" could not be read\.', _RESTORE_REFUSED,
+         report="whole"),
+    Line("restore_no_secret", r"Restore: this computer has no quarantine secret: no item can be"
+                              r" proven to be its own\.", _RESTORE),
+    Line("restore_item", r'Restore: the file ".*" (?:was put back'
+                         r"|was put back and its deletion at the next restart cancelled"
+                         r"|is already in place"
+                         r"|was not put back: another file is there now)\.", _RESTORE),
+    Line("restore_item", r'Restore: the registry value ".*" in the key ".*" (?:was put back'
+                         r"|is already in place)\.", _RESTORE),
+    Line("restore_item", r'Restore: the registry key ".*" was put back\.', _RESTORE),
+    Line("restore_item", r"Restore: the item .* was refused: (?:it is damaged"
+                         r"|it was made on another computer"
+                         r"|it was not made by the tool on this computer"
+                         r"|it could not be read|it could not be written"
+                         r"|its deletion at the next restart could not be cancelled)\.",
+         _RESTORE),
+    Line("restore_item", r"Restore: the item .* is not in the quarantine\.", _RESTORE),
+    Line("restore_record", r'Restore: the item .* records the (?:process or service'
+                           r'|share or account) ".*", which cannot be restored\.', _RESTORE),
+    Line("restore_report", r"Restore: \d+ item\(s\) put back, \d+ already in place, 0 refused\.",
+         _RESTORE, report="whole"),
+    Line("restore_report",
+         r"Restore: \d+ item\(s\) put back, \d+ already in place, [1-9]\d* refused\.",
+         _RESTORE_REFUSED, report="whole"),
+
     # The final report and the run's closing lines.
     Line("not_found", r"(.+) has not been found on your computer\.", report="whole"),
     Line("not_found_cancelled", r"(.+) has not been found on your computer, but the scan",
@@ -303,9 +334,13 @@ OUTCOMES = [
     Outcome("incomplete", "incomplete log: the run never finished", "#8c8c8c",
             lambda run: not run.complete),
     Outcome("no-rights", "no administrator rights", "#e6a700", lambda run: "rights" in run.flags),
+    # A restore run puts the quarantine back: never mixed with removal runs.
+    Outcome("restore-refused", "restore: items refused (or the quarantine unreadable)", "#6d4c41",
+            lambda run: "restore_refused" in run.flags),
     Outcome("partly-removed", "partly removed: files it could not delete", "#c62828",
             lambda run: "unsuccessful" in run.flags),
     Outcome("cancelled", "cancelled", "#8e44ad", lambda run: "cancelled" in run.flags),
+    Outcome("restored", "restore: all put back", "#7986cb", lambda run: "restore" in run.flags),
     # A detection-only run (a pilot) is never mixed with removal runs: the
     # threat it found is all still there.
     Outcome("detected", "found, nothing changed (detection only)", "#d84315",

@@ -1,0 +1,85 @@
+#include "files/PendingDeletion.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/FileReplacement.h"
+#include "files/PendingRenames.h"
+#include "files/WininitText.h"
+#include "platform/PlatformInfo.h"
+#include "platform/UniqueHandle.h"
+#include "run/MachineActions.h"
+
+namespace {
+
+constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr char kPendingValue[] = "PendingFileRenameOperations";
+constexpr size_t kMaxWindowsFolder = 247;
+
+PendingCancel cancelOnNT(MachineActions& actions, const char* path) {
+    UniqueKey key;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0,
+                                KEY_QUERY_VALUE | KEY_SET_VALUE, key.put());
+    if (status != ERROR_SUCCESS) return PendingCancel::Failed;
+    DWORD type = 0, size = 0;
+    status = RegQueryValueExA(key.get(), kPendingValue, nullptr, &type, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND) return PendingCancel::NotPending;
+    if (status != ERROR_SUCCESS || type != REG_MULTI_SZ) return PendingCancel::Failed;
+    std::string data(size, '\0');
+    if (size != 0 && RegQueryValueExA(key.get(), kPendingValue, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(&data[0]), &size) != ERROR_SUCCESS)
+        return PendingCancel::Failed;
+    data.resize(size);
+    if (!cancelPendingDeletionIn(data, path)) return PendingCancel::NotPending;
+    // The list is only the pairs left: with none, the value goes.
+    status = data.size() <= 1 ? actions.deleteValue(key.get(), kPendingValue)
+                              : actions.setValue(key.get(), kPendingValue, REG_MULTI_SZ,
+                                                 reinterpret_cast<const BYTE*>(data.data()),
+                                                 static_cast<DWORD>(data.size()));
+    return status == ERROR_SUCCESS ? PendingCancel::Cancelled : PendingCancel::Failed;
+}
+
+// The short form of the path, or of its folder followed by its own name when
+// the file is not there (its line names it as it was when scheduled).
+std::string shortFormOf(const char* path) {
+    char shortPath[MAX_PATH] = {};
+    DWORD length = GetShortPathNameA(path, shortPath, sizeof shortPath);
+    if (length != 0 && length < sizeof shortPath) return shortPath;
+    char folder[MAX_PATH];
+    if (!folderOf(path, folder)) return std::string();
+    length = GetShortPathNameA(folder, shortPath, sizeof shortPath);
+    if (length == 0 || length >= sizeof shortPath) return std::string();
+    std::string form = shortPath;
+    if (form.back() != '\\') form += '\\';
+    return form + (std::strrchr(path, '\\') + 1);
+}
+
+// WININIT.INI also holds other programs' pending renames: it is edited, and
+// replaced so that it is complete at every moment, as its scheduling does.
+PendingCancel cancelOn9x(MachineActions& actions, const char* path) {
+    char folder[MAX_PATH + 1] = {};
+    UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+    if (length == 0 || length > kMaxWindowsFolder) return PendingCancel::Failed;
+    char iniPath[MAX_PATH + 1];
+    snprintf(iniPath, sizeof iniPath, "%s\\WININIT.INI", folder);
+    actions.writeProfileString(nullptr, nullptr, nullptr, iniPath);  // flushes a cached copy
+    std::string text;
+    if (!readWholeFile(iniPath, text))
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? PendingCancel::NotPending
+                                                      : PendingCancel::Failed;
+    bool removed = cancelDeletionIn(text, path);
+    const std::string shortForm = shortFormOf(path);
+    if (!shortForm.empty() && cancelDeletionIn(text, shortForm)) removed = true;
+    if (!removed) return PendingCancel::NotPending;
+    return replaceFileContent(actions, folder, iniPath, text) ? PendingCancel::Cancelled
+                                                              : PendingCancel::Failed;
+}
+
+}  // namespace
+
+PendingCancel cancelPendingDeletion(MachineActions& actions, const char* path) {
+    return platformInfo.isNT ? cancelOnNT(actions, path) : cancelOn9x(actions, path);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The NT family's list of renames carried out at the next start: the data of
+// the REG_MULTI_SZ value PendingFileRenameOperations, as pairs of strings, a
+// source ("\??\C:\path") and its target, empty for a deletion; a pair's empty
+// target is no end of the list, only an empty source is. No Windows types.
+#include <string>
+
+// Removes each deletion of `path` (letter case aside, with or without the
+// "\??\" prefix) from the list; false, with `data` unchanged, when none was
+// listed. The rest of the list keeps its order; `data` ends with the list's
+// closing zero.
+bool cancelPendingDeletionIn(std::string& data, const std::string& path);
