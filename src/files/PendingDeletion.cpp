@@ -57,8 +57,24 @@ std::string shortFormOf(const char* path) {
     return form + (std::strrchr(path, '\\') + 1);
 }
 
+// True when the text asks Windows for nothing: blank lines and empty [rename]
+// headers only, as the tool's own scheduling leaves it once cancelled.
+bool asksNothing(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && _stricmp(line.c_str(), "[rename]") != 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // WININIT.INI also holds other programs' pending renames: it is edited, and
-// replaced so that it is complete at every moment, as its scheduling does.
+// replaced so that it is complete at every moment, as its scheduling does; a
+// file left asking for nothing goes.
 PendingCancel cancelOn9x(MachineActions& actions, const char* path) {
     char folder[MAX_PATH + 1] = {};
     UINT length = GetWindowsDirectoryA(folder, sizeof folder);
@@ -74,6 +90,8 @@ PendingCancel cancelOn9x(MachineActions& actions, const char* path) {
     const std::string shortForm = shortFormOf(path);
     if (!shortForm.empty() && cancelDeletionIn(text, shortForm)) removed = true;
     if (!removed) return PendingCancel::NotPending;
+    if (asksNothing(text))
+        return actions.deleteFile(iniPath) ? PendingCancel::Cancelled : PendingCancel::Failed;
     return replaceFileContent(actions, folder, iniPath, text) ? PendingCancel::Cancelled
                                                               : PendingCancel::Failed;
 }

@@ -112,7 +112,8 @@ TEST(LabEndToEnd, Check) {
 
 // What a detection-only run must leave as it was: every planted and dropped
 // file's bytes, attributes, size, creation and last-write times, and WININIT.INI.
-std::string fileState(const std::string& path) {
+// `withCreation` false leaves the creation time out: Wine keeps none that is set.
+std::string fileState(const std::string& path, bool withCreation = true) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return path + " absent";
     auto time = [](const FILETIME& t) {
@@ -120,24 +121,34 @@ std::string fileState(const std::string& path) {
     };
     std::string bytes = readFile(path);
     return path + " " + std::to_string(data.dwFileAttributes) + " " +
-           std::to_string(data.nFileSizeLow) + " " + time(data.ftCreationTime) + " " +
+           std::to_string(data.nFileSizeLow) + " " +
+           (withCreation ? time(data.ftCreationTime) + " " : std::string()) +
            time(data.ftLastWriteTime) + " " + std::to_string(std::hash<std::string>()(bytes));
 }
 
-std::vector<std::string> labState() {
+std::vector<std::string> labState(bool withCreation = true) {
     std::vector<std::string> state;
     for (const Planted& p : kPlanted)
-        if (p.fate != Fate::Untouched) state.push_back(fileState(planted(p)));
-    for (const char* name : kDropped) state.push_back(fileState(windowsFile(name)));
-    state.push_back(fileState(windowsFile("WININIT.INI")));
+        if (p.fate != Fate::Untouched) state.push_back(fileState(planted(p), withCreation));
+    for (const char* name : kDropped) state.push_back(fileState(windowsFile(name), withCreation));
+    state.push_back(fileState(windowsFile("WININIT.INI"), withCreation));
     return state;
 }
 
-TEST(LabDetection, Snapshot) {
+void saveState(const char* path, bool withCreation) {
     std::string text;
-    for (const std::string& line : labState()) text += line + "\r\n";
-    ASSERT_TRUE(writeFile("C:\\lab\\detect-before.txt", text));
+    for (const std::string& line : labState(withCreation)) text += line + "\r\n";
+    ASSERT_TRUE(writeFile(path, text));
 }
+
+TEST(LabDetection, Snapshot) { saveState("C:\\lab\\detect-before.txt", true); }
+
+// Before a removal with a quarantine, and after the restore that follows it:
+// every file back byte for byte with its attributes and last-write time, and
+// WININIT.INI as it was (the pending deletion cancelled).
+TEST(LabRestore, Snapshot) { saveState("C:\\lab\\restore-before.txt", false); }
+
+TEST(LabRestore, Check) { EXPECT_EQ(readLines("C:\\lab\\restore-before.txt"), labState(false)); }
 
 // Every file a removal run would delete is named with what it would do and
 // left as it was; nothing else is named.
