@@ -77,7 +77,7 @@ int secureShares9x(MachineActions& actions, uint32_t* sharesFound, uint32_t* sha
     *sharesSecured = 0;
     UniqueLibrary svrapi(LoadLibraryA("svrapi.dll"));
     ServerCalls calls;
-    if (!svrapi || !calls.load(svrapi.get())) return 0;
+    if (!svrapi || !calls.load(svrapi.get()) || !MachineActions::shareCalls9xPresent()) return 0;
     UniqueKey lanMan;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLanManKey, 0, KEY_READ, lanMan.put()) != ERROR_SUCCESS)
         return 0;

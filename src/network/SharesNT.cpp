@@ -145,7 +145,9 @@ int secureSharesNT(MachineActions& actions, uint32_t* sharesFound, uint32_t* sha
     UniqueLibrary netapi(LoadLibraryA("netapi32.dll"));
     UniqueLibrary advapi(LoadLibraryA("advapi32.dll"));
     ShareCalls calls;
-    if (!netapi || !advapi || !calls.load(netapi.get(), advapi.get())) return 0;
+    if (!netapi || !advapi || !calls.load(netapi.get(), advapi.get()) ||
+        !MachineActions::shareCallsNTPresent())
+        return 0;
     UniqueKey shares;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharesKey, 0, KEY_READ, shares.put()) != ERROR_SUCCESS)
         return 0;

@@ -71,6 +71,10 @@ public:
     // Shares and the Guest account, through the network library each family
     // has (svrapi.dll on the 95 family, netapi32.dll on NT); answers as those
     // calls do, or -1 when the library or the call is missing.
+    // True when the family's library has both share-changing calls: without
+    // them share securing changes nothing at all.
+    static bool shareCalls9xPresent();
+    static bool shareCallsNTPresent();
     long setShare9x(const char* name, const void* record, unsigned short size);
     long deleteShare9x(const char* name);
     long setShareNT(const wchar_t* name, const void* record);

@@ -10,6 +10,14 @@ namespace {
 constexpr long kMissing = -1;
 }  // namespace
 
+bool MachineActions::shareCalls9xPresent() {
+    UniqueLibrary svrapi(LoadLibraryA("svrapi.dll"));
+    decltype(&::NetShareSetInfo) setInfo;
+    decltype(&::NetShareDel) del;
+    return svrapi && lookUp(svrapi.get(), "NetShareSetInfo", setInfo) &&
+           lookUp(svrapi.get(), "NetShareDel", del);
+}
+
 long MachineActions::setShare9x(const char* name, const void* record, unsigned short size) {
     if (!begin()) return ERROR_ACCESS_DENIED;
     UniqueLibrary svrapi(LoadLibraryA("svrapi.dll"));

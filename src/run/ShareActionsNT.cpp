@@ -16,6 +16,14 @@ UniqueLibrary netapi() { return UniqueLibrary(LoadLibraryA("netapi32.dll")); }
 
 }  // namespace
 
+bool MachineActions::shareCallsNTPresent() {
+    UniqueLibrary library = netapi();
+    decltype(&::NetShareSetInfo) setInfo;
+    decltype(&::NetShareDel) del;
+    return library && lookUp(library.get(), "NetShareSetInfo", setInfo) &&
+           lookUp(library.get(), "NetShareDel", del);
+}
+
 long MachineActions::setShareNT(const wchar_t* name, const void* record) {
     if (!begin()) return ERROR_ACCESS_DENIED;
     UniqueLibrary library = netapi();
