@@ -1,7 +1,7 @@
 #pragma once
 #include "app/Report.h"
 
-class MachineActions;
+class RunState;
 
 // What the network step takes from the request.
 struct NetworkSettings {
@@ -14,4 +14,4 @@ struct NetworkSettings {
 // After a run that found the threat: on NT the Guest account (where the
 // profile asks for it) and share securing in the NT form; on the Windows 95
 // family share securing in its form. Puts the results into the report's facts.
-void hardenNetwork(MachineActions& actions, const NetworkSettings& settings, OutcomeFacts& facts);
+void hardenNetwork(RunState& run, const NetworkSettings& settings, OutcomeFacts& facts);

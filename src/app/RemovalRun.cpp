@@ -105,7 +105,7 @@ UINT reportFindings(RunState& run, RemovalRequest& request, bool restoreWarningA
     facts.fixGuestAccount = threat.fixGuestAccount != 0;
     facts.sharesSecuring = request.fixShares || request.deleteAdminShares;
     if (run.counters.threatFound)
-        hardenNetwork(run.actions,
+        hardenNetwork(run,
                       {request.fixShares, request.deleteAdminShares, request.rwPassword.c_str(),
                        request.roPassword.c_str()},
                       facts);

@@ -2,11 +2,12 @@
 #include <cstdint>
 
 class MachineActions;
+class Quarantine;
 
 // Securing the machine's network shares after a run that found the threat.
 // Both forms load their libraries, look every entry point up by name and free
 // the libraries before returning, so the program loads on both families; every
-// write goes through `actions`. Both
+// write goes through `actions`, each share's state before it into `quarantine`. Both
 // set the two counts to 0 first; a missing library or entry point, or a share
 // key that cannot be opened, leaves everything as it was and answers 0.
 
@@ -16,8 +17,8 @@ class MachineActions;
 // administrators-only descriptor (not counted as found), or are deleted with
 // `deleteAdminShares`. Secured counts the shares whose administrators-only
 // write succeeded. Answers 1 when the step ran.
-int secureSharesNT(MachineActions& actions, uint32_t* sharesFound, uint32_t* sharesSecured,
-                   int fixShares, int deleteAdminShares);
+int secureSharesNT(MachineActions& actions, Quarantine& quarantine, uint32_t* sharesFound,
+                   uint32_t* sharesSecured, int fixShares, int deleteAdminShares);
 
 // Windows 95 family: ordinary shares (the subkeys of the LanMan key, except
 // names whose second character is '$') that have neither password get the
@@ -26,6 +27,6 @@ int secureSharesNT(MachineActions& actions, uint32_t* sharesFound, uint32_t* sha
 // `deleteAdminShares` the shares C$ to Z$ and their LanMan subkeys are
 // deleted. The share records read and written are wiped before it returns.
 // Answers 1 when the step ran.
-int secureShares9x(MachineActions& actions, uint32_t* sharesFound, uint32_t* sharesSecured,
-                   const char* rwPassword, const char* roPassword, int fixShares,
-                   int deleteAdminShares);
+int secureShares9x(MachineActions& actions, Quarantine& quarantine, uint32_t* sharesFound,
+                   uint32_t* sharesSecured, const char* rwPassword, const char* roPassword,
+                   int fixShares, int deleteAdminShares);

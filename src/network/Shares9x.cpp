@@ -9,6 +9,7 @@
 #include "platform/SecretText.h"
 #include "platform/UniqueHandle.h"
 #include "run/MachineActions.h"
+#include "run/Quarantine.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ bool hasPassword(const share_info_50& share) {
 
 // Only a share without either password is written, and only when there is a
 // password to give it: writing any other would secure nothing.
-void protectShare(MachineActions& actions, const ServerCalls& calls, const char* shareName,
-                  const char* rwPassword, const char* roPassword, uint32_t* sharesFound,
-                  uint32_t* sharesSecured) {
+void protectShare(MachineActions& actions, Quarantine& quarantine, const ServerCalls& calls,
+                  const char* shareName, const char* rwPassword, const char* roPassword,
+                  uint32_t* sharesFound, uint32_t* sharesSecured) {
     if (shareName[0] != '\0' && shareName[1] == '$') return;
     ++*sharesFound;
     // The record holds the share's passwords, and then the ones it is given.
@@ -52,27 +53,29 @@ void protectShare(MachineActions& actions, const ServerCalls& calls, const char*
     if (hasPassword(share) || (roPassword[0] == '\0' && rwPassword[0] == '\0')) return;
     if (roPassword[0] != '\0') putPassword(share.shi50_ro_password, roPassword);
     if (rwPassword[0] != '\0') putPassword(share.shi50_rw_password, rwPassword);
+    quarantine.keepRecord(ItemKind::Share, shareName, "no password");
     if (actions.setShare9x(shareName, record.bytes, kRecordRoom) == 0) ++*sharesSecured;
 }
 
-void protectShares(MachineActions& actions, const ServerCalls& calls, HKEY lanMan,
-                   const char* rwPassword, const char* roPassword, uint32_t* sharesFound,
-                   uint32_t* sharesSecured) {
+void protectShares(MachineActions& actions, Quarantine& quarantine, const ServerCalls& calls,
+                   HKEY lanMan, const char* rwPassword, const char* roPassword,
+                   uint32_t* sharesFound, uint32_t* sharesSecured) {
     for (DWORD index = 0;; ++index) {
         char shareName[kShareNameRoom] = {};
         DWORD nameLength = kShareNameRoom;
         if (RegEnumKeyExA(lanMan, index, shareName, &nameLength, nullptr, nullptr, nullptr,
                           nullptr) != ERROR_SUCCESS)
             return;
-        protectShare(actions, calls, shareName, rwPassword, roPassword, sharesFound, sharesSecured);
+        protectShare(actions, quarantine, calls, shareName, rwPassword, roPassword, sharesFound,
+                     sharesSecured);
     }
 }
 
 }  // namespace
 
-int secureShares9x(MachineActions& actions, uint32_t* sharesFound, uint32_t* sharesSecured,
-                   const char* rwPassword, const char* roPassword, int fixShares,
-                   int deleteAdminShares) {
+int secureShares9x(MachineActions& actions, Quarantine& quarantine, uint32_t* sharesFound,
+                   uint32_t* sharesSecured, const char* rwPassword, const char* roPassword,
+                   int fixShares, int deleteAdminShares) {
     *sharesFound = 0;
     *sharesSecured = 0;
     UniqueLibrary svrapi(LoadLibraryA("svrapi.dll"));
@@ -83,11 +86,12 @@ int secureShares9x(MachineActions& actions, uint32_t* sharesFound, uint32_t* sha
         return 0;
 
     if (fixShares)
-        protectShares(actions, calls, lanMan.get(), rwPassword, roPassword, sharesFound,
+        protectShares(actions, quarantine, calls, lanMan.get(), rwPassword, roPassword, sharesFound,
                       sharesSecured);
     if (deleteAdminShares) {
         for (char letter = 'C'; letter <= 'Z'; ++letter) {
             char shareName[] = {letter, '$', '\0'};
+            quarantine.keepRecord(ItemKind::Share, shareName, "deleted by the run if it existed");
             actions.deleteShare9x(shareName);
             actions.deleteKey(lanMan.get(), shareName);
         }

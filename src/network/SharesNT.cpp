@@ -11,6 +11,7 @@
 #include "platform/LookedUpResource.h"
 #include "platform/UniqueHandle.h"
 #include "run/MachineActions.h"
+#include "run/Quarantine.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ bool readRecord(const ShareCalls& calls, LPWSTR shareName, ShareRecord& record) 
            record;
 }
 
-void secureShare(MachineActions& actions, const ShareCalls& calls, char* shareName,
-                 PSECURITY_DESCRIPTOR adminOnly, uint32_t* sharesFound, uint32_t* sharesSecured) {
+void secureShare(MachineActions& actions, Quarantine& quarantine, const ShareCalls& calls,
+                 char* shareName, PSECURITY_DESCRIPTOR adminOnly, uint32_t* sharesFound,
+                 uint32_t* sharesSecured) {
     ++*sharesFound;
     wchar_t wideName[kShareNameRoom] = {};
     MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, shareName, -1, wideName, kShareNameRoom);
@@ -101,11 +103,12 @@ void secureShare(MachineActions& actions, const ShareCalls& calls, char* shareNa
     // is never written, so it cannot be left locked to administrators by a
     // failed write-back, nor be locked even for a moment.
     if (!isOpenToEveryone(calls, current)) return;
+    quarantine.keepRecord(ItemKind::Share, shareName, "open to everyone");
     if (writeDescriptor(actions, wideName, record.get(), adminOnly)) ++*sharesSecured;
 }
 
-void secureOrdinaryShares(MachineActions& actions, const ShareCalls& calls, HKEY shares,
-                          PSECURITY_DESCRIPTOR adminOnly, uint32_t* sharesFound,
+void secureOrdinaryShares(MachineActions& actions, Quarantine& quarantine, const ShareCalls& calls,
+                          HKEY shares, PSECURITY_DESCRIPTOR adminOnly, uint32_t* sharesFound,
                           uint32_t* sharesSecured) {
     for (DWORD index = 0;; ++index) {
         char shareName[kShareNameRoom] = {};
@@ -113,33 +116,35 @@ void secureOrdinaryShares(MachineActions& actions, const ShareCalls& calls, HKEY
         if (RegEnumValueA(shares, index, shareName, &nameLength, nullptr, nullptr, nullptr,
                           nullptr) != ERROR_SUCCESS)
             return;
-        secureShare(actions, calls, shareName, adminOnly, sharesFound, sharesSecured);
+        secureShare(actions, quarantine, calls, shareName, adminOnly, sharesFound, sharesSecured);
     }
 }
 
 // C$ to Z$: deleted, or given the administrators-only descriptor where they
 // exist (never without one).
-void treatAdministrativeShares(MachineActions& actions, const ShareCalls& calls,
-                               PSECURITY_DESCRIPTOR adminOnly, int deleteAdminShares,
-                               uint32_t* sharesSecured) {
+void treatAdministrativeShares(MachineActions& actions, Quarantine& quarantine,
+                               const ShareCalls& calls, PSECURITY_DESCRIPTOR adminOnly,
+                               int deleteAdminShares, uint32_t* sharesSecured) {
     for (wchar_t letter = L'C'; letter <= L'Z'; ++letter) {
         wchar_t shareName[] = {letter, L'$', L'\0'};
+        char narrowName[] = {static_cast<char>(letter), '$', '\0'};
         if (deleteAdminShares) {
+            quarantine.keepRecord(ItemKind::Share, narrowName, "deleted by the run if it existed");
             actions.deleteShareNT(shareName);
             continue;
         }
         if (!adminOnly) continue;
         ShareRecord record(calls.netApiBufferFree);
-        if (readRecord(calls, shareName, record) &&
-            writeDescriptor(actions, shareName, record.get(), adminOnly))
-            ++*sharesSecured;
+        if (!readRecord(calls, shareName, record)) continue;
+        quarantine.keepRecord(ItemKind::Share, narrowName, "the server's own security");
+        if (writeDescriptor(actions, shareName, record.get(), adminOnly)) ++*sharesSecured;
     }
 }
 
 }  // namespace
 
-int secureSharesNT(MachineActions& actions, uint32_t* sharesFound, uint32_t* sharesSecured,
-                   int fixShares, int deleteAdminShares) {
+int secureSharesNT(MachineActions& actions, Quarantine& quarantine, uint32_t* sharesFound,
+                   uint32_t* sharesSecured, int fixShares, int deleteAdminShares) {
     *sharesFound = 0;
     *sharesSecured = 0;
     UniqueLibrary netapi(LoadLibraryA("netapi32.dll"));
@@ -155,10 +160,11 @@ int secureSharesNT(MachineActions& actions, uint32_t* sharesFound, uint32_t* sha
     AdminOnlyDescriptor adminOnly(calls.descriptor);
     if (fixShares) {
         if (!adminOnly.build()) return 0;
-        secureOrdinaryShares(actions, calls, shares.get(), adminOnly.get(), sharesFound,
+        secureOrdinaryShares(actions, quarantine, calls, shares.get(), adminOnly.get(), sharesFound,
                              sharesSecured);
     }
     shares.reset();
-    treatAdministrativeShares(actions, calls, adminOnly.get(), deleteAdminShares, sharesSecured);
+    treatAdministrativeShares(actions, quarantine, calls, adminOnly.get(), deleteAdminShares,
+                              sharesSecured);
     return 1;
 }

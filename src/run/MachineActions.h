@@ -80,7 +80,8 @@ public:
     long setShareNT(const wchar_t* name, const void* record);
     long deleteShareNT(const wchar_t* name);
     long removeGuestFromAdministrators();
-    long disableGuest();
+    // `wasDisabled` (when given) tells whether the account was disabled already.
+    long disableGuest(bool* wasDisabled = nullptr);
 
     // The resident scanner's pause and resume, and anything else that changes
     // the machine through code of another maker: true when it may be called.

@@ -1,5 +1,6 @@
 #include "run/Quarantine.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/SecretText.h"
@@ -146,10 +147,11 @@ KeepOutcome Quarantine::keepKey(HKEY root, const char* subKey, const char* keyPa
     return store(item);
 }
 
-KeepOutcome Quarantine::keepRecord(ItemKind kind, const char* origin) {
+KeepOutcome Quarantine::keepRecord(ItemKind kind, const char* origin, const char* before) {
     if (!on_) return KeepOutcome::Off;
     QuarantineItem item;
     item.kind = kind;
     item.origin = origin;
+    item.content.assign(before, before + strlen(before));
     return store(item);
 }

@@ -41,8 +41,9 @@ public:
     KeepOutcome keepValue(HKEY key, const char* keyPath, const char* name);
     // The key at `keyPath` under `root` with its values and subkeys.
     KeepOutcome keepKey(HKEY root, const char* subKey, const char* keyPath);
-    // A process or service the run acts on: recorded, never restored.
-    KeepOutcome keepRecord(ItemKind kind, const char* origin);
+    // A process, service, share or the Guest account the run acts on, with a
+    // note of its state before (never a password): recorded, never restored.
+    KeepOutcome keepRecord(ItemKind kind, const char* origin, const char* before = "");
 
 private:
     KeepOutcome store(QuarantineItem& item);

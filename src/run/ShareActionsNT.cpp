@@ -54,7 +54,7 @@ long MachineActions::removeGuestFromAdministrators() {
     return done(status, status == NERR_Success);
 }
 
-long MachineActions::disableGuest() {
+long MachineActions::disableGuest(bool* wasDisabled) {
     if (!begin()) return ERROR_ACCESS_DENIED;
     UniqueLibrary library = netapi();
     decltype(&::NetUserGetInfo) getInfo;
@@ -67,6 +67,7 @@ long MachineActions::disableGuest() {
     LookedUpResource<USER_INFO_1*, decltype(&::NetApiBufferFree)> user(bufferFree);
     getInfo(nullptr, kGuest, 1, reinterpret_cast<LPBYTE*>(user.put()));
     if (!user) return kMissing;
+    if (wasDisabled) *wasDisabled = (user.get()->usri1_flags & UF_ACCOUNTDISABLE) != 0;
     user.get()->usri1_flags |= UF_ACCOUNTDISABLE;
     DWORD faultyParameter = 0;
     long status =
