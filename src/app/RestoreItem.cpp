@@ -47,13 +47,15 @@ void restoreFileItem(RunState& run, const std::string& fileName, const Quarantin
 void restoreRegistryItem(RunState& run, const std::string& fileName, const QuarantineItem& item,
                          RestoreTally& tally) {
     const bool value = item.kind == ItemKind::RegistryValue;
+    // As the removal's lines name it.
+    const char* shownName = item.name.empty() ? "(Default)" : item.name.c_str();
     switch (value ? restoreRegistryValue(run.actions, item)
                   : restoreRegistryKey(run.actions, item)) {
         case RegistryRestore::PutBack:
             if (value)
                 run.log.message(
-                    "Restore: the registry value \"%s\" in the key \"%s\" was put back.",
-                    item.name.c_str(), item.origin.c_str());
+                    "Restore: the registry value \"%s\" in the key \"%s\" was put back.", shownName,
+                    item.origin.c_str());
             else
                 run.log.message("Restore: the registry key \"%s\" was put back.",
                                 item.origin.c_str());
@@ -62,7 +64,7 @@ void restoreRegistryItem(RunState& run, const std::string& fileName, const Quara
         case RegistryRestore::AlreadyInPlace:
             run.log.message(
                 "Restore: the registry value \"%s\" in the key \"%s\" is already in place.",
-                item.name.c_str(), item.origin.c_str());
+                shownName, item.origin.c_str());
             ++tally.alreadyInPlace;
             return;
         case RegistryRestore::Failed:

@@ -302,7 +302,7 @@ TEST_F(RestoreRun, PutsEveryKindBackThenFindsItInPlace) {
     EXPECT_EQ(kResultDone, resultCode(again, again.counters));
     EXPECT_EQ(stateOf(target), back);
     EXPECT_TRUE(logHolds("Restore: the file \"" + target + "\" is already in place."));
-    EXPECT_TRUE(logHolds("Restore: the registry value \"\" in the key \"" + keyOrigin +
+    EXPECT_TRUE(logHolds("Restore: the registry value \"(Default)\" in the key \"" + keyOrigin +
                          "\" is already in place."));
     EXPECT_TRUE(logHolds("Restore: 1 item(s) put back, 3 already in place, 0 refused."))
         << "the key's tree is written again" << logText();
