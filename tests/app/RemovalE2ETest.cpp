@@ -125,6 +125,17 @@ TEST(Interactive, HelpBoxThenStartShowsTheFinalReport) {
     EXPECT_EQ(expected, readLines(folder.file("Tarvolin.log")));
 }
 
+// The window says a detection-only run is one before it starts.
+TEST(Interactive, ADetectionOnlyRunSaysSoInItsCaption) {
+    ChildProcess child;
+    ASSERT_TRUE(child.start(remedexCommand("/DETECTONLY")));
+    HWND main = waitForDialog(child.id(), (std::string(kCaption) + " - detection only").c_str(),
+                              kWindowWait);
+    ASSERT_NE(nullptr, main) << "the detection-only caption did not appear";
+    pressButton(main, IDCANCEL);
+    EXPECT_TRUE(child.wait(kWindowWait));
+}
+
 TEST(Interactive, AboutShowsTheVersionCaption) {
     ChildProcess child;
     ASSERT_TRUE(child.start(remedexCommand("")));
