@@ -11,3 +11,4 @@ remedex_fuzz_harness(wininit src/files/WininitText.cpp)
 remedex_fuzz_harness(zip_reader src/engine/ZipReader.cpp src/engine/ArchivePlan.cpp LIBS z)
 remedex_fuzz_harness(quarantine src/run/QuarantineItem.cpp src/run/RegistryTree.cpp
                      src/run/ManifestLine.cpp src/platform/Sha256.cpp)
+remedex_fuzz_harness(pending_renames src/files/PendingRenames.cpp)
