@@ -52,12 +52,12 @@ bool verifyPrivileges(RunState& run, const ThreatProfile& threat) {
 void openQuarantine(RunState& run, const RemovalRequest& request) {
     if (request.quarantineFolder.empty()) return;
     std::string folder = expandedPath(request.quarantineFolder);
-    if (!folder.empty() && run.quarantine.open(folder, Quarantine::kDefaultSizeLimit)) {
+    // An expansion that does not fit is an empty folder, which cannot be made.
+    if (run.quarantine.open(folder, Quarantine::kDefaultSizeLimit)) {
         run.log.message("The quarantine \"%s\" keeps each original before the run changes it.",
                         folder.c_str());
         return;
     }
-    run.quarantine.open(folder, 0);
     run.log.message(
         "The quarantine \"%s\" could not be used: every file and registry value the run would "
         "change is left as it was.",

@@ -36,8 +36,8 @@ bool stepAside(MachineActions& actions, const char* folder, const char* path,
 
 }  // namespace
 
-bool readWholeFile(const char* path, std::string& text) {
-    UniqueFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+bool readWholeFile(const char* path, std::string& text, DWORD sharing) {
+    UniqueFile file(CreateFileA(path, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return false;
     DWORD size = GetFileSize(file.get(), nullptr);
     if (size == INVALID_FILE_SIZE) return false;

@@ -5,8 +5,9 @@
 
 class MachineActions;
 
-// Reads the whole file; false (with the system's last error) when it cannot.
-bool readWholeFile(const char* path, std::string& text);
+// Reads the whole file, opened with `sharing` for other programs (none by
+// default); false (with the system's last error) when it cannot.
+bool readWholeFile(const char* path, std::string& text, DWORD sharing = 0);
 
 // Gives the file at `path`, which lies in `folder`, the content `content` so
 // that at every moment a complete file, the old one or the new one, exists: the

@@ -27,22 +27,12 @@ bool exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The file's bytes, also while another program holds it open for reading or
-// writing (a file in use whose deletion waits for the restart).
-bool readShared(const char* path, std::string& bytes) {
-    UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-    if (!file) return false;
-    DWORD size = GetFileSize(file.get(), nullptr);
-    if (size == INVALID_FILE_SIZE) return false;
-    bytes.assign(size, '\0');
-    DWORD read = 0;
-    return size == 0 || (ReadFile(file.get(), &bytes[0], size, &read, nullptr) && read == size);
-}
-
 bool holdsContent(const char* path, const std::vector<uint8_t>& content) {
     std::string bytes;
-    return readShared(path, bytes) && bytes.size() == content.size() &&
+    // Also while another program holds it open for reading or writing (a file
+    // in use whose deletion waits for the restart).
+    return readWholeFile(path, bytes, FILE_SHARE_READ | FILE_SHARE_WRITE) &&
+           bytes.size() == content.size() &&
            (content.empty() || std::memcmp(bytes.data(), content.data(), content.size()) == 0);
 }
 

@@ -4,21 +4,10 @@
 # with its attributes and times (the file in use was kept and scheduled: its
 # deletion is cancelled), and every registry value with its type and data.
 set -u
-lab="$LAB_PREFIX/drive_c/lab"
-find "$LAB_PREFIX/drive_c" -type l | while read -r link; do rm -f "$link"; mkdir -p "$link"; done
-wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Plant' || exit 1
+. "$(dirname "$0")/../files/planted_lab.sh"
+plant_lab || exit 1
 wine 'C:\lab\bin\lab_infection.exe' plant > /dev/null || exit 1
-rm -f "$lab"/held-*.ready
-wine 'C:\lab\bin\file_holder.exe' read 'C:\lab\e2e\held-read.bin' 'C:\lab\held-read.ready' &
-reader=$!
-wine 'C:\lab\bin\file_holder.exe' none 'C:\lab\e2e\held-none.bin' 'C:\lab\held-none.ready' &
-locker=$!
-for _ in $(seq 1 3000); do
-  [ -e "$lab/held-read.ready" ] && [ -e "$lab/held-none.ready" ] && break
-  sleep 0.1
-done
-[ -e "$lab/held-read.ready" ] && [ -e "$lab/held-none.ready" ] ||
-  { echo "the file holders did not start"; kill $reader $locker; exit 1; }
+hold_lab_files || exit 1
 wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabRestore.Snapshot' || { kill $reader $locker; exit 1; }
 wine 'C:\lab\bin\lab_infection.exe' show > "$lab/registry-before.txt"
 wine 'C:\lab\bin\remedex.exe' /SILENT /NOSILENTREBOOT '/QUARANTINE=C:\lab\q' '/LOG=C:\lab\e2e.log' '/EXCLUDE=C:\windows'

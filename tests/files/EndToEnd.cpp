@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/FileTestSupport.h"
+#include "platform/UniqueHandle.h"
 #include "support/LabFiles.h"
 
 namespace {
@@ -126,12 +127,29 @@ std::string fileState(const std::string& path, bool withCreation = true) {
            time(data.ftLastWriteTime) + " " + std::to_string(std::hash<std::string>()(bytes));
 }
 
+// The pending renames as the registry holds them now (Wine writes its files
+// of the registry only now and then, so they are read through the registry).
+std::string pendingRenames() {
+    UniqueKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        return "pending renames: no key";
+    std::string data(65536, '\0');
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG status = RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, nullptr,
+                                   reinterpret_cast<BYTE*>(&data[0]), &size);
+    if (status != ERROR_SUCCESS) return "pending renames: none";
+    data.resize(size);
+    return "pending renames: " + std::to_string(std::hash<std::string>()(data));
+}
+
 std::vector<std::string> labState(bool withCreation = true) {
     std::vector<std::string> state;
     for (const Planted& p : kPlanted)
         if (p.fate != Fate::Untouched) state.push_back(fileState(planted(p), withCreation));
     for (const char* name : kDropped) state.push_back(fileState(windowsFile(name), withCreation));
     state.push_back(fileState(windowsFile("WININIT.INI"), withCreation));
+    state.push_back(pendingRenames());
     return state;
 }
 
