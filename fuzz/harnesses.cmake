@@ -7,7 +7,7 @@
 remedex_fuzz_harness(command_line src/app/CommandLine.cpp fuzz/native/AnsiText.cpp)
 remedex_fuzz_harness(executable_header src/files/ExecutableHeader.cpp)
 remedex_fuzz_harness(patterns src/profile/Patterns.cpp fuzz/native/PatternEncoding.cpp)
-remedex_fuzz_harness(wininit src/files/WininitText.cpp)
+remedex_fuzz_harness(wininit src/platform/WininitText.cpp)
 remedex_fuzz_harness(zip_reader src/engine/ZipReader.cpp src/engine/ArchivePlan.cpp LIBS z)
 remedex_fuzz_harness(quarantine src/run/QuarantineItem.cpp src/run/RegistryTree.cpp
                      src/run/ManifestLine.cpp src/platform/Sha256.cpp)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/WininitText.h"
+#include "platform/WininitText.h"
 
 namespace {
 

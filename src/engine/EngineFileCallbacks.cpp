@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/CriticalSystemFiles.h"
 #include "run/MachineActions.h"
 
 namespace {
@@ -83,10 +82,10 @@ int32_t writeFile(uint32_t handle, const void* buffer, uint32_t count) {
     return static_cast<int32_t>(written);
 }
 
-// The engine's own deletion never reaches a Windows system file: it hears of a
-// failure, and the walk settles the file as the system file it is.
+// The engine's own deletion never reaches a Windows system file (the action
+// layer refuses it): it hears of a failure, and the walk settles the file as
+// the system file it is.
 int removeFile(const char* path) {
-    if (isCriticalSystemFile(path)) return 0;
     MachineActions actions;
     return actions.deleteFile(path) ? 1 : 0;
 }

@@ -2,61 +2,16 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "files/FileReplacement.h"
 #include "files/InfectedSystemFile.h"
-#include "files/WininitText.h"
 #include "platform/CriticalSystemFiles.h"
-#include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
 #include "run/RunState.h"
 
 namespace {
 
 constexpr size_t kMaxDeletablePath = 259;
-constexpr size_t kMaxWindowsFolder = 247;
-
-using RenameEditor = RenameEdit (*)(std::string& text, const std::string& key,
-                                    const std::string& value);
-
-RenameEdit deletionEdit(std::string& text, const std::string&, const std::string& path) {
-    return scheduleDeletionIn(text, path);
-}
-
-// The 95 family deletes the files named under [rename] as NUL=path at start-up.
-// The file also holds other programs' pending renames: it is edited, never
-// rewritten from scratch, and replaced so that it is complete at every moment.
-// (A profile-string write would replace the NUL entry already pending.)
-// WININIT.INI is carried out before long names exist, and a line that names a
-// file by its long name is ignored: the 95 family's lines use short names.
-bool shortPathOf(const char* path, char (&shortPath)[MAX_PATH]) {
-    DWORD length = GetShortPathNameA(path, shortPath, sizeof shortPath);
-    return length != 0 && length < sizeof shortPath;
-}
-
-bool scheduleOn9x(MachineActions& actions, RenameEditor edit, const std::string& key,
-                  const std::string& value) {
-    char folder[MAX_PATH + 1] = {};
-    UINT length = GetWindowsDirectoryA(folder, sizeof folder);
-    if (length == 0 || length > kMaxWindowsFolder) return false;
-    char iniPath[MAX_PATH + 1];
-    snprintf(iniPath, sizeof iniPath, "%s\\WININIT.INI", folder);
-    actions.writeProfileString(nullptr, nullptr, nullptr, iniPath);  // flushes a cached copy
-    std::string text;
-    if (!readWholeFile(iniPath, text) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    switch (edit(text, key, value)) {
-        case RenameEdit::AlreadyScheduled:
-            return true;
-        case RenameEdit::Refused:
-            return false;
-        case RenameEdit::Added:
-            break;
-    }
-    return replaceFileContent(actions, folder, iniPath, text);
-}
 
 }  // namespace
 
@@ -71,12 +26,7 @@ DeletionOutcome deleteWithRebootFallback(RunState& run, const char* path) {
     MachineActions& actions = run.actions;
     actions.setAttributes(path, FILE_ATTRIBUTE_NORMAL);
     if (actions.deleteFile(path)) return DeletionOutcome::Deleted;
-    char shortPath[MAX_PATH] = {};
-    bool scheduled = platformInfo.isNT
-                         ? actions.moveAtRestart(path, nullptr, 0)
-                         : shortPathOf(path, shortPath) &&
-                               scheduleOn9x(actions, deletionEdit, std::string(), shortPath);
-    if (!scheduled) return DeletionOutcome::Failed;
+    if (!actions.deleteAtRestart(path)) return DeletionOutcome::Failed;
     run.counters.rebootNeeded = 1;
     return DeletionOutcome::Scheduled;
 }
@@ -152,15 +102,7 @@ void reportDeletion(RunState& run, const char* path, const char* line) {
 }
 
 bool replaceAtRestart(RunState& run, const char* target, const char* source) {
-    bool scheduled;
-    if (platformInfo.isNT) {
-        scheduled = run.actions.moveAtRestart(source, target, MOVEFILE_REPLACE_EXISTING);
-    } else {
-        char shortTarget[MAX_PATH] = {};
-        char shortSource[MAX_PATH] = {};
-        scheduled = shortPathOf(target, shortTarget) && shortPathOf(source, shortSource) &&
-                    scheduleOn9x(run.actions, scheduleReplacementIn, shortTarget, shortSource);
-    }
+    bool scheduled = run.actions.replaceAtRestart(target, source);
     if (scheduled) run.counters.rebootNeeded = 1;
     return scheduled;
 }

@@ -130,7 +130,7 @@ RepairOutcome repairOccurrence(RunState& run, const char* path, uint8_t index) {
     char fresh[MAX_PATH];
     if (folderOf(path, folder) && copyIntoFolder(run.actions, temporary, folder, fresh)) {
         char aside[MAX_PATH];
-        if (putInPlace(run.actions, folder, path, fresh, aside)) {
+        if (run.actions.replaceFile(folder, path, fresh, aside)) {
             if (aside[0] != '\0') deleteWithRebootFallback(run, aside);
             deleteWithRebootFallback(run, temporary);
             return RepairOutcome::Repaired;

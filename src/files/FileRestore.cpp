@@ -10,6 +10,7 @@
 #include "files/FileReplacement.h"
 #include "files/PendingDeletion.h"
 #include "platform/UniqueHandle.h"
+#include "platform/WholeFile.h"
 #include "run/MachineActions.h"
 #include "run/QuarantineItem.h"
 

@@ -51,7 +51,7 @@ Replacement replaceByProtectedCopy(RunState& run, const char* path, const char* 
         return Replacement::None;
     }
     char aside[MAX_PATH];
-    if (putInPlace(run.actions, folder, path, fresh, aside)) {
+    if (run.actions.replaceFile(folder, path, fresh, aside)) {
         // The infected file, now under a name of its own.
         if (aside[0] != '\0') deleteWithRebootFallback(run, aside);
         return Replacement::Done;

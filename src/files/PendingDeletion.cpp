@@ -8,9 +8,10 @@
 
 #include "files/FileReplacement.h"
 #include "files/PendingRenames.h"
-#include "files/WininitText.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
+#include "platform/WholeFile.h"
+#include "platform/WininitText.h"
 #include "run/MachineActions.h"
 
 namespace {
@@ -92,8 +93,8 @@ PendingCancel cancelOn9x(MachineActions& actions, const char* path) {
     if (!removed) return PendingCancel::NotPending;
     if (asksNothing(text))
         return actions.deleteFile(iniPath) ? PendingCancel::Cancelled : PendingCancel::Failed;
-    return replaceFileContent(actions, folder, iniPath, text) ? PendingCancel::Cancelled
-                                                              : PendingCancel::Failed;
+    return actions.replaceContent(folder, iniPath, text) ? PendingCancel::Cancelled
+                                                         : PendingCancel::Failed;
 }
 
 }  // namespace

@@ -1,44 +1,52 @@
 #include "process/CriticalProcess.h"
 
-#include "platform/CriticalPaths.h"
-#include "platform/CriticalSystemFiles.h"
-#include "platform/PlatformInfo.h"
-#include "process/LazyHandle.h"
-
-namespace {
-
-// The information class whose answer is non-zero for a process whose end
-// stops the system (XP and later; earlier versions refuse the class).
-constexpr ULONG kBreakOnTermination = 29;
-
-bool markedCritical(uint32_t processId) {
-    try {
-        LazyHandle process(kernel32::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
-        if (!process) return false;
-        ULONG critical = 0;
-        return ntdll::NtQueryInformationProcess(process.get(), kBreakOnTermination, &critical,
-                                                sizeof critical, nullptr) >= 0 &&
-               critical != 0;
-    } catch (_dynamic_dll_exception* missing) {
-        delete missing;
-        return false;
-    }
+ProcessIdentity identityOf(ProcessEntry* process) {
+    return {process->processId(), process->name(), process->imagePath()};
 }
 
-}  // namespace
+bool isCriticalProcess(ProcessEntry* process) { return isCriticalProcess(identityOf(process)); }
 
-uint32_t systemProcessId() {
-    if (platformInfo.isNT4) return 2;
-    if (platformInfo.isWin2000) return 8;
-    return 4;
+void FoundProcess::take(ProcessEntry* process) {
+    found_ = true;
+    id_ = process->processId();
+    const char* name = process->name();
+    const char* path = process->imagePath();
+    name_ = name ? name : "";
+    pathRead_ = path != nullptr;
+    path_ = path ? path : "";
 }
 
-bool isCriticalProcess(ProcessEntry* process) {
-    bool nt = criticalListsOfNT();
-    if (nt) {
-        uint32_t id = process->processId();
-        if (id == 0 || id == systemProcessId() || markedCritical(id)) return true;
-    }
-    CriticalNameList list = nt ? listOf(kNtCriticalProcesses) : listOf(k9xCriticalProcesses);
-    return findListedPath(process->imagePath(), process->name(), list) != ListedPath::No;
+FoundProcess FoundProcess::byId(uint32_t processId) {
+    FoundProcess found(processId);
+    OwnedList<ProcessEntry> processes(createProcessList(false));
+    if (!processes) return found;
+    do {
+        if (processes->processId() == processId) {
+            found.take(processes.get());
+            break;
+        }
+    } while (processes->next());
+    return found;
+}
+
+FoundProcess FoundProcess::owningThread(uint32_t threadId) {
+    FoundProcess found(0);
+    OwnedList<ProcessEntry> processes(createProcessList(false));
+    if (!processes) return found;
+    do {
+        OwnedList<ThreadEntry> threads(processes->threads());
+        if (!threads) continue;
+        do {
+            if (threads->threadId() == threadId) {
+                found.take(processes.get());
+                return found;
+            }
+        } while (threads->next());
+    } while (processes->next());
+    return found;
+}
+
+ProcessIdentity FoundProcess::identity() const {
+    if (!found_) return {id_, nullptr, nullptr};
+    return {id_, name_.c_str(), pathRead_ ? path_.c_str() : nullptr};
 }

@@ -1,16 +1,32 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "platform/CriticalProcesses.h"
 #include "process/SnapshotCursor.h"
 
-// True for a process the system cannot live without: on NT the idle and System
-// processes (by their ids: they have no image), a process the system itself
-// marks as critical, and the listed images in the system folder; on the 95
-// family the listed images in their folders. Never by name alone, except that
-// a listed name whose image path cannot be read counts (fail safe). Neither
-// the process nor any of its threads is ever suspended or ended.
+// The identity of the process at the list's cursor, which the action layer's
+// guard reads (platform/CriticalProcesses.h).
+ProcessIdentity identityOf(ProcessEntry* process);
+
 bool isCriticalProcess(ProcessEntry* process);
 
-// The System process's id on the running NT version: 2 on NT 4.0, 8 on 2000,
-// 4 on XP and later.
-uint32_t systemProcessId();
+// A process found by its id, or as the owner of a thread, in a fresh process
+// list: for the steps that know only an id. Not found, it is known by its id
+// alone (the guard then counts it as critical on every family).
+class FoundProcess {
+public:
+    static FoundProcess byId(uint32_t processId);
+    static FoundProcess owningThread(uint32_t threadId);
+    ProcessIdentity identity() const;
+
+private:
+    explicit FoundProcess(uint32_t processId) : id_(processId) {}
+    void take(ProcessEntry* process);
+
+    uint32_t id_;
+    bool found_ = false;
+    bool pathRead_ = false;
+    std::string name_;
+    std::string path_;
+};

@@ -1,6 +1,7 @@
 #include "process/ProcessEntryBase.h"
 
 #include "platform/LazyCalls.h"
+#include "process/CriticalProcess.h"
 #include "process/LazyHandle.h"
 #include "process/RegionList.h"
 #include "run/MachineActions.h"
@@ -12,7 +13,7 @@ bool ProcessEntryBase::terminate() {
     LazyHandle process(kernel32::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId()));
     // Outside any run: the library's own offer.
     MachineActions actions;
-    if (!process || !actions.terminateProcess(process.get())) return false;
+    if (!process || !actions.terminateProcess(process.get(), identityOf(this))) return false;
     kernel32::WaitForSingleObject(process.get(), INFINITE);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "process/ThreadControl.h"
 
 #include "platform/LazyCalls.h"
+#include "process/CriticalProcess.h"
 #include "process/LazyHandle.h"
 #include "run/MachineActions.h"
 
@@ -12,7 +13,8 @@ bool changeSuspension(uint32_t threadId, uint32_t* previousCount, bool suspend) 
     if (!thread) return false;
     MachineActions actions;
     uint32_t count = 0;
-    if (!(suspend ? actions.suspendThread(thread.get(), &count)
+    if (!(suspend ? actions.suspendThread(thread.get(),
+                                          FoundProcess::owningThread(threadId).identity(), &count)
                   : actions.resumeThread(thread.get(), &count)))
         return false;
     if (previousCount) *previousCount = count;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/LazyCalls.h"
+#include "process/CriticalProcess.h"
 #include "process/LazyHandle.h"
 #include "process/SnapshotPlatform.h"
 #include "process/StackOffsets.h"
@@ -126,7 +127,9 @@ bool ThreadEntryBase::terminate() {
     LazyHandle thread(kernel32::OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, threadId()));
     // Outside any run: the library's own offer.
     MachineActions actions;
-    if (!thread || !actions.terminateThread(thread.get())) return false;
+    if (!thread ||
+        !actions.terminateThread(thread.get(), FoundProcess::byId(processId()).identity()))
+        return false;
     kernel32::WaitForSingleObject(thread.get(), INFINITE);
     return true;
 }

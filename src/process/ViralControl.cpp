@@ -1,4 +1,5 @@
 #include "platform/LazyCalls.h"
+#include "process/CriticalProcess.h"
 #include "process/LazyHandle.h"
 #include "process/ViralSweep.h"
 #include "run/MachineActions.h"
@@ -13,25 +14,26 @@ constexpr DWORD kProcessAllAccess = 0x1F0FFF;
 bool suspendProcessThreads(MachineActions& actions, ProcessEntry* process) {
     OwnedList<ThreadEntry> threads(process->threads());
     if (!threads) return false;
+    const ProcessIdentity owner = identityOf(process);
     bool failed = false;
     do {
         UniqueHandle thread(kernel32::OpenThread(kThreadAllAccess, FALSE, threads->threadId()));
-        if (!thread || !actions.suspendThread(thread.get())) failed = true;
+        if (!thread || !actions.suspendThread(thread.get(), owner)) failed = true;
     } while (threads->next());
     return !failed;
 }
 
-bool suspendViralThread(MachineActions& actions, uint32_t threadId) {
+bool suspendViralThread(MachineActions& actions, ProcessEntry* process, uint32_t threadId) {
     LazyHandle thread(kernel32::OpenThread(kThreadAllAccess, FALSE, threadId));
-    return thread && actions.suspendThread(thread.get());
+    return thread && actions.suspendThread(thread.get(), identityOf(process));
 }
 
-bool terminateViralProcess(MachineActions& actions, uint32_t processId) {
-    LazyHandle process(kernel32::OpenProcess(kProcessAllAccess, FALSE, processId));
-    return process && actions.terminateProcess(process.get());
+bool terminateViralProcess(MachineActions& actions, ProcessEntry* process) {
+    LazyHandle handle(kernel32::OpenProcess(kProcessAllAccess, FALSE, process->processId()));
+    return handle && actions.terminateProcess(handle.get(), identityOf(process));
 }
 
-bool terminateViralThread(MachineActions& actions, uint32_t threadId) {
+bool terminateViralThread(MachineActions& actions, ProcessEntry* process, uint32_t threadId) {
     LazyHandle thread(kernel32::OpenThread(kThreadAllAccess, FALSE, threadId));
-    return thread && actions.terminateThread(thread.get());
+    return thread && actions.terminateThread(thread.get(), identityOf(process));
 }

@@ -57,7 +57,7 @@ void handleViralProcess(RunState& run, ProcessEntry* process, bool act) {
         return;
     }
     if (act) run.quarantine.keepRecord(ItemKind::Process, process->name());
-    if (act && terminateViralProcess(run.actions, process->processId())) {
+    if (act && terminateViralProcess(run.actions, process)) {
         ++run.counters.processesTerminated;
         run.log.message("The process \"%s\" is viral. It has been terminated.", process->name());
         return;
@@ -80,14 +80,14 @@ void handleViralThread(RunState& run, ProcessEntry* process, uint32_t threadId, 
             process->name());
         return;
     }
-    if (act && terminateViralThread(run.actions, threadId)) {
+    if (act && terminateViralThread(run.actions, process, threadId)) {
         ++run.counters.threadsTerminated;
         run.log.message(
             "The process \"%s\" contained a viral thread (%08X). The thread was terminated.",
             process->name(), threadId);
         return;
     }
-    bool suspended = suspendViralThread(run.actions, threadId);
+    bool suspended = suspendViralThread(run.actions, process, threadId);
     if (!act) return;
     if (suspended)
         run.log.message(

@@ -20,7 +20,8 @@ bool matchesSignature(ProcessEntry* process, uint32_t routineStart);
 // wrappers; 0 when there is none.
 uint32_t resolveThreadRoutine(ThreadEntry* thread, ModuleEntry* modules);
 
+// Each acts on the process at the list's cursor, or on its thread `threadId`.
 bool suspendProcessThreads(MachineActions& actions, ProcessEntry* process);
-bool suspendViralThread(MachineActions& actions, uint32_t threadId);
-bool terminateViralProcess(MachineActions& actions, uint32_t processId);
-bool terminateViralThread(MachineActions& actions, uint32_t threadId);
+bool suspendViralThread(MachineActions& actions, ProcessEntry* process, uint32_t threadId);
+bool terminateViralProcess(MachineActions& actions, ProcessEntry* process);
+bool terminateViralThread(MachineActions& actions, ProcessEntry* process, uint32_t threadId);

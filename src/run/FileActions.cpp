@@ -1,14 +1,17 @@
-#include "platform/EntryLookup.h"
+#include "platform/CriticalSystemFiles.h"
 #include "platform/LazyCalls.h"
 #include "run/MachineActions.h"
 
 bool MachineActions::deleteFile(const char* path) {
+    if (isCriticalSystemFile(path)) return refuse();
     if (!begin()) return false;
     bool deleted = DeleteFileA(path) != 0;
     return done(deleted, deleted);
 }
 
+// A move from a Windows system file's path would leave that path without it.
 bool MachineActions::moveFile(const char* from, const char* to) {
+    if (isCriticalSystemFile(from)) return refuse();
     if (!begin()) return false;
     bool moved = MoveFileA(from, to) != 0;
     return done(moved, moved);
@@ -52,16 +55,6 @@ bool MachineActions::cutFile(HANDLE file) {
     if (!begin()) return false;
     bool cut = SetEndOfFile(file) != 0;
     return done(cut, cut);
-}
-
-// Windows 95 lacks a working MoveFileExA, so it is found at run time, never imported.
-bool MachineActions::moveAtRestart(const char* from, const char* to, DWORD extraFlags) {
-    if (!begin()) return false;
-    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-    decltype(&::MoveFileExA) moveFileEx;
-    if (!kernel || !lookUp(kernel, "MoveFileExA", moveFileEx)) return false;
-    bool scheduled = moveFileEx(from, to, MOVEFILE_DELAY_UNTIL_REBOOT | extraFlags) != 0;
-    return done(scheduled, scheduled);
 }
 
 bool MachineActions::writeProfileString(const char* section, const char* key, const char* value,

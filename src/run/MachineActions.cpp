@@ -8,3 +8,9 @@ bool MachineActions::begin() {
 }
 
 bool MachineActions::mayCallOutside() { return done(begin(), !withholding_); }
+
+bool MachineActions::refuse() {
+    ++refused_;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}

@@ -2,6 +2,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+
+#include "platform/CriticalProcesses.h"
 
 // Every change the tool makes to the machine passes here: each action is one
 // call of this class, which does it (or, in a run that only reports, leaves it
@@ -23,12 +26,20 @@ public:
     // Actions done, and actions withheld, since the run began.
     uint32_t changesMade() const { return made_; }
     uint32_t changesWithheld() const { return withheld_; }
+    // Actions refused because they would remove a Windows system file or end
+    // or freeze a process Windows cannot run without.
+    uint32_t changesRefused() const { return refused_; }
 
-    // Processes and threads.
-    bool terminateProcess(HANDLE process);
-    bool terminateThread(HANDLE thread);
+    // Processes and threads. `process` is the process ended, or the one whose
+    // thread is ended or suspended: a process Windows cannot run without
+    // (platform/CriticalProcesses.h) is never ended, nor is any of its threads
+    // ended or suspended, whichever step asks (refused: false,
+    // ERROR_ACCESS_DENIED, counted in changesRefused()).
+    bool terminateProcess(HANDLE handle, const ProcessIdentity& process);
+    bool terminateThread(HANDLE thread, const ProcessIdentity& process);
     // Both give the thread's previous suspend count when they succeed.
-    bool suspendThread(HANDLE thread, uint32_t* previousCount = nullptr);
+    bool suspendThread(HANDLE thread, const ProcessIdentity& process,
+                       uint32_t* previousCount = nullptr);
     bool resumeThread(HANDLE thread, uint32_t* previousCount = nullptr);
 
     // Services.
@@ -46,9 +57,36 @@ public:
     LONG loadHive(HKEY root, const char* name, const char* hiveFile);
     LONG unloadHive(HKEY root, const char* name);
 
-    // Files.
+    // Files. A Windows system file (platform/CriticalSystemFiles.h) is never
+    // deleted or moved away, whichever step asks: deleteFile, moveFile from
+    // such a path and deleteAtRestart are refused (false, ERROR_ACCESS_DENIED,
+    // counted in changesRefused()). Only replaceFile and replaceAtRestart put
+    // another complete file in its place.
     bool deleteFile(const char* path);
     bool moveFile(const char* from, const char* to);
+    // Puts the complete file `fresh`, which lies in `folder` like `path`, in
+    // place of `path` so that at every moment one complete file exists: on NT
+    // one MoveFileExA that replaces the old file; where that cannot be done (the
+    // 95 family, or a file NT will not replace in one step) the old file steps
+    // aside under a unique name in the folder and `fresh` takes its place, the
+    // old one put back when it cannot. A Windows system file is never stepped
+    // aside on NT: while it is in use it stays as it is. On success `aside`
+    // names the old file when it stepped aside (empty otherwise), which the
+    // caller removes; on failure nothing has moved.
+    bool replaceFile(const char* folder, const char* path, const char* fresh,
+                     char (&aside)[MAX_PATH]);
+    // Gives the file at `path`, in `folder`, the content `content` the same way:
+    // the content goes to a file of its own unique name in the folder, is read
+    // back, and replaces the old file. On failure the old file stays (or is put
+    // back) and no new file is left. Needs no call the 95 family lacks.
+    bool replaceContent(const char* folder, const char* path, const std::string& content);
+    // At the next start of Windows, deletes `path`, or puts `source` in its
+    // place: MoveFileExA on NT; on the 95 family a "NUL=path" or "path=source"
+    // line, in short names (its reader knows no others), in WININIT.INI's
+    // [rename] section, the file edited and replaced as above. The deletion of
+    // a Windows system file is refused.
+    bool deleteAtRestart(const char* path);
+    bool replaceAtRestart(const char* path, const char* source);
     bool copyFile(const char* from, const char* to);
     bool setAttributes(const char* path, DWORD attributes);
     bool createDirectory(const char* path);
@@ -61,9 +99,6 @@ public:
     bool writeFile(HANDLE file, const void* bytes, DWORD length, DWORD* written = nullptr);
     // Cuts the file at its file pointer.
     bool cutFile(HANDLE file);
-    // MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT and `extraFlags` (a null `to` deletes);
-    // false where the system has no such call.
-    bool moveAtRestart(const char* from, const char* to, DWORD extraFlags);
     // WritePrivateProfileStringA, WININIT.INI's writer on the 95 family.
     bool writeProfileString(const char* section, const char* key, const char* value,
                             const char* file);
@@ -93,6 +128,9 @@ public:
 private:
     // True when the action may go ahead; a withheld one sets ERROR_ACCESS_DENIED.
     bool begin();
+    // An action that would remove a Windows system file or end a process
+    // Windows cannot run without: false, with ERROR_ACCESS_DENIED.
+    bool refuse();
     template <typename Result>
     Result done(Result result, bool succeeded) {
         if (succeeded) ++made_;
@@ -102,6 +140,7 @@ private:
     bool withholding_ = false;
     uint32_t made_ = 0;
     uint32_t withheld_ = 0;
+    uint32_t refused_ = 0;
 };
 
 // The call that restarts Windows: ExitWindowsEx, unless a test program has put

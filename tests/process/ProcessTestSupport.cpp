@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/LazyCalls.h"
+#include "platform/UniqueHandle.h"
 #include "process/NativeLists.h"
 #include "process/ToolhelpLists.h"
 #include "profile/ActiveProfile.h"
@@ -47,4 +49,13 @@ bool seekThread(ThreadEntry* threads, uint32_t threadId) {
         if (threads->threadId() == threadId) return true;
     } while (threads->next());
     return false;
+}
+
+uint32_t threadSuspendCount(uint32_t threadId) {
+    UniqueHandle thread(kernel32::OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+    if (!thread) return 99;
+    DWORD previous = SuspendThread(thread.get());
+    if (previous == static_cast<DWORD>(-1)) return 99;
+    ResumeThread(thread.get());
+    return previous;
 }

@@ -30,3 +30,8 @@ ProcessEntry* toolhelpList();
 
 // Moves the thread list to the thread with that id; false when it is not listed.
 bool seekThread(ThreadEntry* threads, uint32_t threadId);
+
+// The thread's suspend count, read by suspending and resuming it with the
+// system's own calls (the library refuses to touch a thread of a process
+// Windows cannot run without); 99 when the thread cannot be opened.
+uint32_t threadSuspendCount(uint32_t threadId);

@@ -143,10 +143,7 @@ TEST(ThreadSweep, LeavesTheThreadsOfACriticalProcessAlone) {
     EXPECT_EQ(std::vector<std::string>{line}, capture.lines());
     EXPECT_EQ(before.processesLeftRunning + 1, capture.counters().processesLeftRunning);
     EXPECT_EQ(before.threadsTerminated, capture.counters().threadsTerminated);
-    uint32_t previous = 99;
-    EXPECT_TRUE(suspendThreadById(fixture.threadId, &previous));
-    resumeThreadById(fixture.threadId, nullptr);
-    EXPECT_EQ(0u, previous);
+    EXPECT_EQ(0u, threadSuspendCount(fixture.threadId));
     EXPECT_FALSE(child.wait(0));
 }
 

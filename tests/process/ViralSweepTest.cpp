@@ -11,6 +11,7 @@
 #include "process/CriticalProcess.h"
 #include "process/ThreadControl.h"
 #include "process/ViralSweep.h"
+#include "run/MachineActions.h"
 #include "run/RunState.h"
 #include "support/LogCapture.h"
 #include "support/SlotOverride.h"
@@ -106,10 +107,7 @@ uint32_t suspendCount(uint32_t processId) {
     OwnedList<ProcessEntry> list(createProcessList(false));
     if (!list || !seekProcess(list.get(), processId)) return 99;
     OwnedList<ThreadEntry> threads(list->threads());
-    uint32_t previous = 99;
-    if (!threads || !suspendThreadById(threads->threadId(), &previous)) return 99;
-    resumeThreadById(threads->threadId(), nullptr);
-    return previous;
+    return threads ? threadSuspendCount(threads->threadId()) : 99;
 }
 
 TEST(ViralSweep, FallsBackToSuspendingAndLogsTheOutcome) {
@@ -345,23 +343,107 @@ TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded
     }
 }
 
-// The system's own marking, where it offers one: Wine's answer cannot be relied
-// on, so a stand-in at the lazily bound query marks the fixture alone.
-using QueryRoutine = decltype(ntdll::NtQueryInformationProcess);
-QueryRoutine realQuery = nullptr;
-uint32_t markedProcessId = 0;
-constexpr ULONG kBreakOnTermination = 29;
+// The guard sits in the action layer: every step that ends or freezes a
+// process, or one of its threads, is refused for a critical one, whoever asks
+// (a run's steps or the library's own offers); the same program under that
+// name in another folder is ended or frozen as usual.
+using Step = bool (*)(MachineActions& actions, ProcessEntry* process);
 
-NTSTATUS_T WINAPI markingQuery(HANDLE process, ULONG kind, PVOID into, ULONG length,
-                               PULONG returned) {
-    if (kind != kBreakOnTermination) return realQuery(process, kind, into, length, returned);
-    NtProcessBasicInformation basic = {};
-    NTSTATUS_T status = realQuery(process, 0, &basic, sizeof basic, nullptr);
-    if (status < 0 || length != sizeof(ULONG))
-        return status < 0 ? status : kStatusInfoLengthMismatch;
-    *static_cast<ULONG*>(into) = basic.processId == markedProcessId ? 1 : 0;
-    return 0;
+bool onFirstThread(ProcessEntry* process, bool (*act)(MachineActions&, ProcessEntry*, uint32_t),
+                   MachineActions& actions) {
+    OwnedList<ThreadEntry> threads(process->threads());
+    return threads && act(actions, process, threads->threadId());
 }
+
+TEST(CriticalProcesses, EveryStepThatEndsOrFreezesOneIsRefused) {
+    identifyPlatform();
+    enum class Effect { EndsProcess, EndsThread, Suspends };
+    const struct {
+        const char* step;
+        Step act;
+        Effect effect;
+    } steps[] = {
+        {"end the process",
+         [](MachineActions& a, ProcessEntry* p) { return terminateViralProcess(a, p); },
+         Effect::EndsProcess},
+        {"suspend its threads",
+         [](MachineActions& a, ProcessEntry* p) { return suspendProcessThreads(a, p); },
+         Effect::Suspends},
+        {"end a thread",
+         [](MachineActions& a, ProcessEntry* p) {
+             return onFirstThread(p, terminateViralThread, a);
+         },
+         Effect::EndsThread},
+        {"suspend a thread",
+         [](MachineActions& a, ProcessEntry* p) { return onFirstThread(p, suspendViralThread, a); },
+         Effect::Suspends},
+        {"the library's own end", [](MachineActions&, ProcessEntry* p) { return p->terminate(); },
+         Effect::EndsProcess},
+        {"the library's own suspension",
+         [](MachineActions&, ProcessEntry* p) {
+             OwnedList<ThreadEntry> threads(p->threads());
+             return threads && suspendThreadById(threads->threadId(), nullptr);
+         },
+         Effect::Suspends},
+    };
+    TempFolder folder;
+    FixtureCopy inSystem(systemFolder() + "\\" + criticalName());
+    FixtureCopy elsewhere(folder.file(criticalName()));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        for (bool critical : {true, false}) {
+            SCOPED_TRACE(critical ? "in the system folder" : "in another folder");
+            ChildProcess child;
+            ASSERT_TRUE(startFixture(child, critical ? inSystem.path() : elsewhere.path(), "plain",
+                                     folder));
+            OwnedList<ProcessEntry> list(createProcessList(false));
+            ASSERT_TRUE(list && seekProcess(list.get(), child.id()));
+            MachineActions actions;
+            bool done = step.act(actions, list.get());
+            if (critical) {
+                EXPECT_FALSE(done);
+                EXPECT_FALSE(child.wait(0));
+                EXPECT_EQ(0u, suspendCount(child.id()));
+            } else {
+                EXPECT_TRUE(done);
+                if (step.effect == Effect::EndsProcess) {
+                    EXPECT_TRUE(child.wait(5000));
+                }
+                if (step.effect == Effect::Suspends) {
+                    EXPECT_EQ(1u, suspendCount(child.id()));
+                }
+            }
+        }
+    }
+}
+
+// The system's own marking, where it offers one: Wine's answer cannot be relied
+// on, so our own ntquery_double.dll stands in at ntdll's export of the query,
+// where the lazily bound slot looks it up by name, and marks one process alone.
+using QueryRoutine = decltype(ntdll::NtQueryInformationProcess);
+
+// The query as a lookup by name in ntdll finds it.
+QueryRoutine lookedUpQuery() {
+    return reinterpret_cast<QueryRoutine>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+}
+
+class MarkingDouble {
+public:
+    explicit MarkingDouble(uint32_t processId)
+        : marked_("REMEDEX_MARKED_PROCESS", std::to_string(processId)),
+          library_(LoadLibraryA(labProgram("ntquery_double.dll").c_str())) {}
+    ~MarkingDouble() {
+        if (library_) FreeLibrary(library_);
+    }
+    MarkingDouble(const MarkingDouble&) = delete;
+    MarkingDouble& operator=(const MarkingDouble&) = delete;
+    bool loaded() const { return library_ != nullptr; }
+
+private:
+    ScopedEnvironmentVariable marked_;
+    HMODULE library_;
+};
 
 TEST(CriticalProcesses, AProcessTheSystemMarksCriticalIsLeftRunning) {
     LogCapture capture;
@@ -372,13 +454,14 @@ TEST(CriticalProcesses, AProcessTheSystemMarksCriticalIsLeftRunning) {
     ChildProcess marked, plainViral;
     ASSERT_TRUE(startFixture(marked, "sweep_target.exe", "viral", folder));
     ASSERT_TRUE(startFixture(plainViral, "sweep_target.exe", "viral", folder));
-    NtProcessBasicInformation basic = {};
-    ntdll::NtQueryInformationProcess(GetCurrentProcess(), 0, &basic, sizeof basic, nullptr);
-    realQuery = ntdll::NtQueryInformationProcess;
-    markedProcessId = marked.id();
+    const QueryRoutine real = lookedUpQuery();
+    MarkingDouble marking(marked.id());
+    ASSERT_TRUE(marking.loaded());
+    const QueryRoutine query = lookedUpQuery();
+    ASSERT_NE(real, query) << "the double is not in place";
     RunCounters before = capture.counters();
     {
-        SlotOverride<QueryRoutine> seam(ntdll::NtQueryInformationProcess, markingQuery);
+        SlotOverride<QueryRoutine> seam(ntdll::NtQueryInformationProcess, query);
         EXPECT_TRUE(sweepViralProcesses(capture.run()));
     }
     EXPECT_TRUE(plainViral.wait(5000));

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "files/WininitText.h"
+#include "platform/WininitText.h"
 
 namespace {
 

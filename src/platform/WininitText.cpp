@@ -1,4 +1,4 @@
-#include "files/WininitText.h"
+#include "platform/WininitText.h"
 
 namespace {
 
