@@ -59,6 +59,8 @@ bool MachineActions::cutFile(HANDLE file) {
 
 bool MachineActions::writeProfileString(const char* section, const char* key, const char* value,
                                         const char* file) {
+    if (section && lstrcmpiA(section, "rename") == 0 && value && isCriticalSystemFile(value))
+        return refuse();
     if (!begin()) return false;
     bool written = WritePrivateProfileStringA(section, key, value, file) != 0;
     return done(written, written);

@@ -83,8 +83,8 @@ public:
     // At the next start of Windows, deletes `path`, or puts `source` in its
     // place: MoveFileExA on NT; on the 95 family a "NUL=path" or "path=source"
     // line, in short names (its reader knows no others), in WININIT.INI's
-    // [rename] section, the file edited and replaced as above. The deletion of
-    // a Windows system file is refused.
+    // [rename] section, the file edited and replaced as above. Refused when
+    // `path` (deleted) or `source` (moved away) is a Windows system file.
     bool deleteAtRestart(const char* path);
     bool replaceAtRestart(const char* path, const char* source);
     bool copyFile(const char* from, const char* to);
@@ -99,7 +99,9 @@ public:
     bool writeFile(HANDLE file, const void* bytes, DWORD length, DWORD* written = nullptr);
     // Cuts the file at its file pointer.
     bool cutFile(HANDLE file);
-    // WritePrivateProfileStringA, WININIT.INI's writer on the 95 family.
+    // WritePrivateProfileStringA, WININIT.INI's writer on the 95 family: a
+    // [rename] line whose value, the file deleted or moved at the restart, is
+    // a Windows system file is refused.
     bool writeProfileString(const char* section, const char* key, const char* value,
                             const char* file);
 

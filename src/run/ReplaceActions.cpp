@@ -163,8 +163,8 @@ bool MachineActions::deleteAtRestart(const char* path) {
     return done(scheduled, scheduled);
 }
 
+// Moving a Windows system file onto another path would take it away from its own.
 bool MachineActions::replaceAtRestart(const char* path, const char* source) {
-    // Moving a Windows system file onto another path would take it away from its own.
     if (isCriticalSystemFile(source)) return refuse();
     if (!begin()) return false;
     char shortTarget[MAX_PATH] = {};
