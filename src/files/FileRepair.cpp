@@ -125,7 +125,7 @@ RepairOutcome repairOccurrence(RunState& run, const char* path, uint8_t index) {
 
     // The repaired copy replaces the file so that one complete file, the
     // infected or the repaired one, is there at every moment: it is copied into
-    // the file's folder and takes its place while the infected file steps aside.
+    // the file's folder and takes its place (MachineActions::replaceFile).
     char folder[MAX_PATH];
     char fresh[MAX_PATH];
     if (folderOf(path, folder) && copyIntoFolder(run.actions, temporary, folder, fresh)) {

@@ -52,7 +52,7 @@ Replacement replaceByProtectedCopy(RunState& run, const char* path, const char* 
     }
     char aside[MAX_PATH];
     if (run.actions.replaceFile(folder, path, fresh, aside)) {
-        // The infected file, now under a name of its own.
+        // Where the infected file stepped aside (the 95 family), under a name of its own.
         if (aside[0] != '\0') deleteWithRebootFallback(run, aside);
         return Replacement::Done;
     }
