@@ -49,20 +49,19 @@ def main(source_dir, clean_folder):
     except subprocess.CalledProcessError:
         print("skipped: %s is not a git checkout, so there is no commit to clone" % source_dir)
         return 77
-    with open(os.path.join(source_dir, "README.md"), encoding="utf-8") as readme:
-        blocks = section_commands(readme.read())
-    script = "".join(blocks)
-    if DESCRIPTION not in script or "verify-threat.sh" not in script:
-        print("FAIL: the section's commands no longer build and verify %s:\n%s"
-              % (DESCRIPTION, script))
-        return 1
-
     clone = os.path.join(clean_folder, "source")
     commit = git(clone, "rev-parse", "HEAD") if os.path.isdir(os.path.join(clone, ".git")) else ""
     if commit != head:
         print("FAIL: %s holds no clean clone of HEAD (the clean_clone_build test makes it)" % clone)
         return 1
     as_cloned(clone)
+    # The README of the commit the commands run in.
+    with open(os.path.join(clone, "README.md"), encoding="utf-8") as readme:
+        script = "".join(section_commands(readme.read()))
+    if DESCRIPTION not in script or "verify-threat.sh" not in script:
+        print("FAIL: the section's commands no longer build and verify %s:\n%s"
+              % (DESCRIPTION, script))
+        return 1
     try:
         print("the clean clone of %s in %s" % (commit, clone))
         shutil.copyfile(os.path.join(clone, "tests", "profile", "mythreat.toml"),
