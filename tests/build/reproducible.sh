@@ -20,6 +20,10 @@ if [ -z "$commit" ] || [ ! -f "$exe" ]; then
   echo "FAIL: $clean holds no finished clean build (the clean_clone_build test makes it)"
   exit 1
 fi
+if [ "$(git -C "$source_dir" rev-parse HEAD)" != "$commit" ]; then
+  echo "FAIL: HEAD has moved since the clean_clone_build test built $commit; run both again"
+  exit 1
+fi
 digest() { sha256sum "$1" | cut -d' ' -f1; }
 echo "$(digest "$exe")  $exe (clean clone of $commit)"
 
@@ -38,8 +42,6 @@ elif [ ! -f "$working" ]; then
   why_not="it has not been built"
 elif [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
   why_not="the working tree has changes or files not committed"
-elif [ "$(git -C "$source_dir" rev-parse HEAD)" != "$commit" ]; then
-  why_not="HEAD is no longer $commit"
 fi
 if [ -z "$why_not" ]; then
   other=$working
@@ -48,8 +50,13 @@ else
   echo "not compared with $working: $why_not; building a second clean clone instead"
   # Every object compiled again, whatever a compiler cache holds.
   second="$build_dir/clean-again-in-a-folder-with-a-longer-name"
-  other=$(CCACHE_RECACHE=1 "$here/../../tools/clean-build.sh" "$source_dir" "$second" |
-            tee /dev/stderr | tail -n 1)
+  built=$(CCACHE_RECACHE=1 "$here/../../tools/clean-build.sh" "$source_dir" "$second" 2>&1) || {
+    echo "$built"
+    echo "FAIL: the second clean build failed"
+    exit 1
+  }
+  echo "$built"
+  other=$(tail -n 1 <<<"$built")
   if [ "$(sed -n 's/^commit //p' "$second/built")" != "$commit" ]; then
     echo "FAIL: HEAD moved from $commit during the test; run it again"
     exit 1
