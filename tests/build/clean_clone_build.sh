@@ -19,6 +19,8 @@ fi
 if command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_DIR="$folder/ccache" CCACHE_RECACHE=1 CCACHE_BASEDIR=
+  # Kept small: each commit adds its objects.
+  ccache --max-size 1G >/dev/null
 fi
 started=$SECONDS
 "$here/../../tools/clean-build.sh" "$source_dir" "$folder"
