@@ -22,7 +22,8 @@ flock 9
 stamp="$folder/built"
 exe="$folder/build/bin/remedex.exe"
 wanted=$(printf 'commit %s\n' "$commit"; "$here/toolchain-versions.sh")
-if [ -f "$stamp" ] && [ -f "$exe" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+if [ -f "$stamp" ] && [ -f "$exe" ] && [ -d "$folder/source/.git" ] &&
+   [ "$(cat "$stamp")" = "$wanted" ]; then
   echo "reusing the build of $commit in $folder"
   echo "$exe"
   exit 0

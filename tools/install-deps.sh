@@ -4,11 +4,12 @@
 set -euo pipefail
 
 # libz-mingw-w64-dev: zlib for the definitions archive; zip: test archives;
-# clang and zlib1g-dev: the native build of the ZIP reader's core.
+# clang and zlib1g-dev: the native build of the ZIP reader's core; ccache: the
+# test of the README's commands takes the product's objects from the clean build.
 packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-tools wine wine32 wine64
           xvfb xdotool imagemagick python3 googletest clang-format
           python3-pytest g++ libz-mingw-w64-dev zip clang zlib1g-dev chromium fonts-wine
-          libclang-rt-14-dev)
+          libclang-rt-14-dev ccache)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

@@ -89,7 +89,7 @@ void remediate(RunState& run, const RemovalRequest& request, RunHost& host) {
 }
 
 // The outcome and count lines; answers the final box's icon.
-UINT reportFindings(RunState& run, RemovalRequest& request, bool restoreWarningAccepted) {
+UINT reportFindings(RunState& run, const RemovalRequest& request, bool restoreWarningAccepted) {
     const ThreatProfile& threat = profile();
     run.setStatus("Procedure completed.");
     if (traceSum(run.counters) != 0) run.counters.threatFound = 1;
@@ -109,8 +109,6 @@ UINT reportFindings(RunState& run, RemovalRequest& request, bool restoreWarningA
                       {request.fixShares, request.deleteAdminShares, request.rwPassword.c_str(),
                        request.roPassword.c_str()},
                       facts);
-    // The network step was their last use; the report boxes may stay up long.
-    forgetSharePasswords(request);
     return reportOutcome(run, facts);
 }
 
@@ -212,9 +210,9 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
             restoreWarningAccepted = true;
     }
 
+    UINT finalIcon = MB_ICONWARNING;
     if (!cancelled) {
         run.setStatus("verifying privileges");
-        UINT finalIcon = MB_ICONWARNING;
         if (verifyPrivileges(run, profile())) {
             if (!request.detectOnly &&
                 !confirmSharePasswords(run,
@@ -230,11 +228,14 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
         } else {
             ending.rightsMissing = true;
         }
+    }
+    // The network step was their last use, whether or not the run reached it;
+    // the report's boxes may stay up for long.
+    forgetSharePasswords(request);
+    if (!cancelled) {
         finishReport(run, request, host, finalIcon);
         ending.reported = true;
     }
-    // Also on the paths that never reach the network step.
-    forgetSharePasswords(request);
     ending.rebootStarted = offerReboot(run, request, host);
     run.log.close();
     ending.counters = run.counters;

@@ -325,9 +325,12 @@ void scanDrives(RunState& run, const WalkSettings& settings) {
         engine.reset(new (std::nothrow) EngineAdapter);
         if (engine) engine->loadEngine(0, 0, 0);
     }
-    // An engine that could not be set up changes nothing about the walk.
+    // An engine that could not be set up changes nothing about the walk; one
+    // that faulted while it started is logged as a later fault would be.
     {
-        Walk walk(run, settings, engine && engine->isOn() ? engine.get() : nullptr);
+        bool engineTried = engine && (engine->isOn() || engine->faulted());
+        Walk walk(run, settings, engineTried ? engine.get() : nullptr);
+        if (walk.engine) engineFaulted(walk);
         if (profile().scanOnlyPath)
             walkFolder(walk, profile().scanOnlyPath);
         else

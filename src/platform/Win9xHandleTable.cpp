@@ -21,15 +21,15 @@ DWORD handleAccessWord(DWORD desiredAccess, BOOL inherit) {
 
 HANDLE addThreadHandle(uint8_t* processObject, uint8_t* threadObject, DWORD accessWord,
                        TableReallocation reallocate) {
-    // The thread object is read before the table changes, so that an object
-    // that cannot be read leaves the table as it was.
-    uint16_t references;
-    std::memcpy(&references, threadObject + kReferenceCountOffset, sizeof(references));
+    // Everything is read, each word by an access that needs write access, before
+    // anything changes: an object that cannot be written (so whose plain read
+    // might be made up) leaves every object as it was.
+    uint16_t references = readWritableWord(threadObject + kReferenceCountOffset);
     uint8_t* table = reinterpret_cast<uint8_t*>(
-        static_cast<uintptr_t>(readDword(processObject + kHandleTableOffset)));
-    DWORD capacity = readDword(table);
+        static_cast<uintptr_t>(readWritableDword(processObject + kHandleTableOffset)));
+    DWORD capacity = readWritableDword(table);
     DWORD index = 1;
-    while (index < capacity && readDword(entryAt(table, index) + 4) != 0) ++index;
+    while (index < capacity && readWritableDword(entryAt(table, index) + 4) != 0) ++index;
 
     if (index >= capacity) {
         DWORD newCapacity = capacity + kTableGrowth;

@@ -28,6 +28,32 @@ inline DWORD readDword(const uint8_t* at) {
     return value;
 }
 
+// A doubleword of a kernel object the routine edits, read with a locked
+// compare-exchange that stores back what it finds: the value never changes,
+// but the access faults unless the memory can be written. Wine's 16-bit
+// kernel, which answers some faulting reads with made-up data, does not
+// emulate this instruction.
+inline DWORD readWritableDword(uint8_t* at) {
+    DWORD value = 0;
+    const DWORD zero = 0;
+    __asm__ volatile("lock cmpxchgl %2, %1"
+                     : "+a"(value), "+m"(*reinterpret_cast<DWORD*>(at))
+                     : "r"(zero)
+                     : "cc", "memory");
+    return value;
+}
+
+// The same for a 16-bit word.
+inline uint16_t readWritableWord(uint8_t* at) {
+    uint16_t value = 0;
+    const uint16_t zero = 0;
+    __asm__ volatile("lock cmpxchgw %2, %1"
+                     : "+a"(value), "+m"(*reinterpret_cast<uint16_t*>(at))
+                     : "r"(zero)
+                     : "cc", "memory");
+    return value;
+}
+
 // The kernel's table-reallocation routine: answers the new table, or null.
 using TableReallocation = void*(WINAPI*)(DWORD flags, void* table, DWORD newSize, DWORD option);
 
@@ -38,8 +64,12 @@ DWORD handleAccessWord(DWORD desiredAccess, BOOL inherit);
 // Puts the thread object into the first free entry (from index 1) of the
 // process's table, growing the table by 16 entries when it is full, and raises
 // the thread's reference count. Answers the handle (index x 4), or null when
-// the table cannot grow. The caller serialises calls. The thread object is read
-// before anything is written, so a thread object that faults changes nothing.
+// the table cannot grow. The caller serialises calls and catches faults.
+// Every word of the objects is read by an access that needs write access, and
+// all are read before anything is written: memory that cannot be written
+// faults before anything changes, even where a plain read of it would be
+// answered with made-up data instead of a fault (as Wine's 16-bit kernel does
+// under its 95-family settings on a machine that runs 32-bit code itself).
 HANDLE addThreadHandle(uint8_t* processObject, uint8_t* threadObject, DWORD accessWord,
                        TableReallocation reallocate);
 

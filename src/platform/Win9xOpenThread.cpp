@@ -56,7 +56,8 @@ uintptr_t exportAddressAt(const uint8_t* image, DWORD index) {
     const uint8_t* exports = image + exportDirectory;
     if (readDword(exports + 0x14) <= index) return 0;  // number of functions
     DWORD rva = readDword(image + readDword(exports + 0x1C) + 4 * index);
-    if (rva == 0) return 0;
+    // The routine is the image's own code: an address outside it is refused.
+    if (rva == 0 || rva >= readDword(pe + 0x50)) return 0;  // size of the image
     return reinterpret_cast<uintptr_t>(image) + rva;
 }
 

@@ -18,7 +18,8 @@ struct OpenThreadState {
 };
 
 // The address of the export at `index` of a loaded image's export address
-// table (base + its RVA); 0 when the headers do not lead there or it is empty.
+// table (base + its RVA); 0 when the headers do not lead there, or it is empty
+// or lies outside the image.
 uintptr_t exportAddressAt(const uint8_t* image, DWORD index);
 
 // Finds the reallocation routine and the obfuscator and sets up the lock, once

@@ -11,6 +11,7 @@
 #include "app/PasswordConfirmation.h"
 #include "app/res/resource.h"
 #include "run/StatusLine.h"
+#include "support/Patience.h"
 #include "support/Windows.h"
 
 namespace {
@@ -19,7 +20,6 @@ const char kReadWrite[] = "&Reenter Read/Write Password:";
 const char kReadOnly[] = "&Reenter Read-Only Password:";
 const char kMismatch[] = "The password confirmation does not match.";
 const char kTooLong[] = "Please enter no more than 16 characters.";
-constexpr DWORD kWait = 30000;
 constexpr DWORD kExtraPromptWait = 2000;
 
 // One prompt: what it shows, what is typed and pressed, and the box that follows.
@@ -46,14 +46,14 @@ HWND waitForBox() {
     return waitForWindow(
         GetCurrentProcessId(),
         [](HWND w) { return IsWindowVisible(w) && isMessageBox(w) && !messageBoxText(w).empty(); },
-        kWait);
+        kPatience);
 }
 
 std::vector<Seen> drive(const std::vector<Step>& steps, HWND owner) {
     std::vector<Seen> seen;
     HWND prompt = nullptr;
     for (const Step& step : steps) {
-        if (!prompt) prompt = waitForDialog(GetCurrentProcessId(), "Share Password", kWait);
+        if (!prompt) prompt = waitForDialog(GetCurrentProcessId(), "Share Password", kPatience);
         if (!prompt) break;
         Seen now;
         now.prompt = windowText(GetDlgItem(prompt, IDC_PROMPT));

@@ -10,7 +10,7 @@
 namespace {
 
 const char kCaption[] = "Morvanta Trojan.Drevok Remedex 1.0.0";
-constexpr DWORD kWindowWait = 60000;
+constexpr DWORD kWindowWait = kPatience;
 
 std::vector<std::string> cleanRunLog() {
     return {"Trojan.Drevok has not been found on your computer.",

@@ -64,7 +64,7 @@ public:
     explicit ViralProcess(const TempFolder& folder) : ready_(folder.file("viral.ready")) {
         if (!child_.start("\"" + labProgram("sweep_target.exe") + "\" viral \"" + ready_ + "\""))
             return;
-        for (int i = 0; i < 600 && !fileExists(ready_); ++i) Sleep(100);
+        for (DWORD i = 0; i < kPatience / 100 && !fileExists(ready_); ++i) Sleep(100);
     }
     bool ready() const { return fileExists(ready_); }
     bool ended(DWORD milliseconds) { return child_.wait(milliseconds); }
@@ -158,7 +158,7 @@ TEST(ResultCode, ARestartStartedGives1641) {
     EXPECT_EQ("The tool initiated a system reboot.", machine.log().back());
     // Wine's restart request ends the session of every window in the lab; let
     // it finish before another test opens one.
-    for (int i = 0; i < 600 && wineRestartRunning(); ++i) Sleep(100);
+    for (DWORD i = 0; i < kPatience / 100 && wineRestartRunning(); ++i) Sleep(100);
 }
 
 // On the 95 family a deletion is scheduled in WININIT.INI; a folder in its
@@ -251,7 +251,8 @@ TEST(ResultCode, SystemFilesAndProcessesLeftGive1) {
     ChildProcess kept, ended;
     ASSERT_TRUE(kept.start("\"" + criticalProgram.path() + "\" viral \"" + ready[0] + "\""));
     ASSERT_TRUE(ended.start("\"" + otherProgram.path() + "\" viral \"" + ready[1] + "\""));
-    for (int i = 0; i < 600 && !(fileExists(ready[0]) && fileExists(ready[1])); ++i) Sleep(100);
+    for (DWORD i = 0; i < kPatience / 100 && !(fileExists(ready[0]) && fileExists(ready[1])); ++i)
+        Sleep(100);
     ASSERT_TRUE(fileExists(ready[0]) && fileExists(ready[1]));
 
     Machine machine("SYSTEMLEFT");
@@ -278,7 +279,7 @@ TEST(ResultCode, SystemFilesAndProcessesLeftGive1) {
     for (const std::string& line : expected) EXPECT_TRUE(has(log, line)) << line;
     EXPECT_EQ(infectedSmallBytes(), readFile(criticalFile));
     EXPECT_FALSE(fileExists(otherFile));
-    EXPECT_TRUE(ended.wait(30000));
+    EXPECT_TRUE(ended.wait(kPatience));
     EXPECT_FALSE(kept.wait(0));
     EXPECT_EQ(0u, suspendCountOf(kept.id()));
 }

@@ -41,10 +41,28 @@ protected:
     }
     void TearDown() override { exitWindowsRoutine = ExitWindowsEx; }
 
-    RunEnding run() {
+    RemovalRequest request() {
         RemovalRequest request = defaultRequest(threat.get());
         request.fixRegistry = false;
-        return runRemoval(request, host);
+        return request;
+    }
+    RunEnding run() {
+        RemovalRequest plain = request();
+        return runRemoval(plain, host);
+    }
+    // A run with both share passwords given on the command line (so none is
+    // asked for); `heldAtReport` gets what they held when the report was shown.
+    RunEnding runWithPasswords(RemovalRequest& given, std::string& heldAtReport) {
+        given.rwPassword.assign("RWSECRET");
+        given.rwPasswordGiven = true;
+        given.roPassword.assign("ROSECRET");
+        given.roPasswordGiven = true;
+        host.onReport = [&given, &heldAtReport] {
+            heldAtReport = std::string(given.rwPassword.c_str()) + given.roPassword.c_str();
+        };
+        RunEnding ending = runRemoval(given, host);
+        host.onReport = nullptr;
+        return ending;
     }
     bool logHolds(const std::string& line) const {
         for (const std::string& l : readLines(logPath))
@@ -79,6 +97,36 @@ TEST_F(RunRemoval, AFoundFileIsDeletedReportedAndCounted) {
     EXPECT_EQ("Procedure completed.", host.statuses.back());
 }
 
+// The share passwords' last use is the network step: they are wiped before the
+// report box, which may stay up for long, however the run went.
+TEST_F(RunRemoval, SharePasswordsAreWipedBeforeTheReport) {
+    struct Row {
+        const char* note;
+        bool infected;
+        bool detectOnly;
+    } const rows[] = {
+        {"found and removed", true, false},
+        {"nothing found", false, false},
+        {"detection only", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        std::string infected = folder.file("infected.bin");
+        if (row.infected) {
+            ASSERT_TRUE(writeInfectedSmall(infected));
+        }
+        RemovalRequest given = request();
+        given.detectOnly = row.detectOnly;
+        std::string heldAtReport = "(no report)";
+        RunEnding ending = runWithPasswords(given, heldAtReport);
+        EXPECT_EQ(row.infected, ending.counters.threatFound == 1);
+        EXPECT_EQ("", heldAtReport);
+        EXPECT_TRUE(given.rwPassword.empty());
+        EXPECT_TRUE(given.roPassword.empty());
+        DeleteFileA(infected.c_str());
+    }
+}
+
 // Cancel is confirmed in the host's first round, an interval into the walk:
 // the walk stops within a few files and the run still reports.
 TEST_F(RunRemoval, ACancelledRunStopsTheWalkAndStillReports) {
@@ -107,7 +155,10 @@ TEST_F(RunRemoval, ARightsStopReportsAndChangesNothing) {
     if (std::getenv(kRightsChild)) {
         ASSERT_TRUE(writeInfectedSmall(infected));
         threat->verifyAdminRights = 1;
-        RunEnding ending = run();
+        RemovalRequest given = request();
+        std::string heldAtReport = "(no report)";
+        RunEnding ending = runWithPasswords(given, heldAtReport);
+        EXPECT_EQ("", heldAtReport) << "the share passwords outlived the network step";
         EXPECT_TRUE(ending.reported);
         EXPECT_TRUE(ending.rightsMissing);
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(infected.c_str()));

@@ -32,7 +32,7 @@ const char kReminder[] =
     "restart.";
 
 const char kRestoreKey[] = "SYSTEM\\CurrentControlSet\\Services\\VxD\\VxDMon";
-const DWORD kBoxWait = 60000;
+const DWORD kBoxWait = kPatience;
 
 // The run counts one file it could not delete, so its report has an outcome.
 const char kAcceptedAdvice[] = "are strongly advised to disable the System Restore option.";
@@ -88,11 +88,11 @@ protected:
     // Answers the box and waits until it is gone.
     void answer(HWND box, int button) {
         pressButton(box, button);
-        for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(50);
+        for (DWORD i = 0; i < kPatience / 50 && IsWindow(box); ++i) Sleep(50);
         ASSERT_FALSE(IsWindow(box));
     }
     // The run ends by itself: no further box waits for an answer.
-    void expectEnd() { EXPECT_TRUE(run.wait(30000)) << "the run is waiting on another window"; }
+    void expectEnd() { EXPECT_TRUE(run.wait(kPatience)) << "the run is waiting on another window"; }
 
     TempFolder folder;
     ChildProcess run;

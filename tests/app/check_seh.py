@@ -50,7 +50,9 @@ def problems(image):
             "<IIII", image, at + 8)
         sections.append((virtual_address, virtual_size, raw_size, raw_offset))
     at = file_offset(image, sections, rva)
-    declared = struct.unpack_from("<I", image, at)[0]
+    # A loader may go by the directory's size or by the size the structure
+    # declares: a table either one covers counts.
+    declared = max(size, struct.unpack_from("<I", image, at)[0])
     if declared >= SE_HANDLER_TABLE + 8:
         table, count = struct.unpack_from("<II", image, at + SE_HANDLER_TABLE)
         if table != 0:

@@ -45,14 +45,21 @@ wineserver -w
 # and the dropped files.
 wine 'C:\lab\bin\files_lab.exe' --gtest_filter='LabEndToEnd.Plant' >/dev/null
 # The status line shows a path a few times a second, not per file: clean files
-# make the walk last, and the watch for a path starts before Start is clicked
-# (labctl's own start can take longer than a short walk).
+# make the walk last, and Start is clicked only once labctl says it watches the
+# status line (its own start can take longer than a short walk).
 mkdir -p "$LAB_PREFIX/drive_c/lab/padding"
 (cd "$LAB_PREFIX/drive_c/lab/padding" && seq -f 'clean%g.txt' 1 5000 | xargs touch)
 start_remedex
-labctl text "$caption" 1001 'C:\' >/dev/null &
+watching="$LAB_PREFIX/drive_c/lab/watching"
+rm -f "$watching"
+labctl text "$caption" 1001 'C:\' 'C:\lab\watching' >/dev/null &
 watch=$!
-sleep 3
+for _ in $(seq 1 3000); do
+  [ -e "$watching" ] && break
+  kill -0 "$watch" 2>/dev/null || break
+  sleep 0.1
+done
+[ -e "$watching" ] || { echo "labctl did not start watching the status line"; exit 1; }
 click_control 1000
 wait "$watch" || { echo "no path in the status line during the walk"; exit 1; }
 shot walk.png

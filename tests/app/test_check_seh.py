@@ -25,14 +25,16 @@ def with_no_seh(image):
     return image
 
 
-def with_handler_table(declared_size, table):
-    """A load configuration over the first bytes of the first section."""
+def with_handler_table(declared_size, table, directory_size=None):
+    """A load configuration over the first bytes of the first section; the
+    directory's size is the declared one unless given."""
     def change(image):
         optional = optional_header(image)
         optional_size = struct.unpack_from("<H", image, optional - 24 + 20)[0]
         section = optional + optional_size
         rva, raw = struct.unpack_from("<I4xI", image, section + 12)
-        struct.pack_into("<II", image, optional + 96 + 8 * 10, rva, declared_size)
+        struct.pack_into("<II", image, optional + 96 + 8 * 10, rva,
+                         directory_size or declared_size)
         struct.pack_into("<I", image, raw, declared_size)
         struct.pack_into("<II", image, raw + 0x40, table, 1)
         return image
@@ -45,6 +47,7 @@ def with_handler_table(declared_size, table):
     ("safe-handler table", with_handler_table(0x48, 0x401000), 1),
     ("a load configuration too short for a table", with_handler_table(0x40, 0x401000), 0),
     ("a load configuration without a table", with_handler_table(0x48, 0), 0),
+    ("a table only the directory's size covers", with_handler_table(0x40, 0x401000, 0x48), 1),
     ("both", lambda image: with_handler_table(0x48, 0x401000)(with_no_seh(image)), 2),
 ])
 def test_reasons(note, change, reasons):

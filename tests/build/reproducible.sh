@@ -1,49 +1,72 @@
 #!/usr/bin/env bash
-# Builds the product from two clean clones of HEAD in differently named folders
-# and fails unless both executables are the same bytes; then compares them with
-# the working build's executable when that one was built from the same commit.
-# Usage: reproducible.sh SOURCE_DIR BUILD_DIR [WHY_THE_WORKING_BUILD_DIFFERS]
+# The clean build of HEAD (the clean_clone_build fixture, in CLEAN_FOLDER) must
+# hold no folder of any build, and must be the same bytes as a second build of
+# the same commit in another folder: the working build's executable when it was
+# built from that commit as it is committed, else a second clean clone built in
+# a folder of another name and length.
+# Usage: reproducible.sh SOURCE_DIR BUILD_DIR CLEAN_FOLDER [WHY_THE_WORKING_BUILD_DIFFERS]
 # Exits with 77 (skipped) when SOURCE_DIR is not a git checkout.
 set -euo pipefail
-source_dir=$1 build_dir=$2 working_differs=${3:-}
+source_dir=$1 build_dir=$2 clean=$3 working_differs=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
-clean_build="$here/../../tools/clean-build.sh"
 
-if ! commit=$(git -C "$source_dir" rev-parse --verify HEAD 2>/dev/null); then
+if ! git -C "$source_dir" rev-parse --verify HEAD >/dev/null 2>&1; then
   echo "skipped: $source_dir is not a git checkout, so there is no commit to clone"
   exit 77
 fi
-echo "building clean clones of HEAD $commit: changes not committed take no part"
-
-exes=()
-for name in a-one b-second-longer-name; do
-  exes+=("$("$clean_build" "$source_dir" "$build_dir/repro/$name" | tee /dev/stderr | tail -n 1)")
-done
-digest() { sha256sum "$1" | cut -d' ' -f1; }
-for exe in "${exes[@]}"; do echo "$(digest "$exe")  $exe"; done
-if ! cmp -s "${exes[0]}" "${exes[1]}"; then
-  echo "FAIL: the two builds of $commit differ; differing bytes (offset, octal values):"
-  cmp -l "${exes[0]}" "${exes[1]}" | head -n 20
+exe="$clean/build/bin/remedex.exe"
+commit=$(sed -n 's/^commit //p' "$clean/built" 2>/dev/null || true)
+if [ -z "$commit" ] || [ ! -f "$exe" ]; then
+  echo "FAIL: $clean holds no finished clean build (the clean_clone_build test makes it)"
   exit 1
 fi
-echo "the two clean builds are identical"
+if [ "$(git -C "$source_dir" rev-parse HEAD)" != "$commit" ]; then
+  echo "FAIL: HEAD has moved since the clean_clone_build test built $commit; run both again"
+  exit 1
+fi
+digest() { sha256sum "$1" | cut -d' ' -f1; }
+echo "$(digest "$exe")  $exe (clean clone of $commit)"
 
-working="$build_dir/bin/remedex.exe"
-if [ -n "$working_differs" ]; then
-  echo "not compared with $working: $working_differs"
-elif [ ! -f "$working" ]; then
-  echo "not compared with $working: it has not been built"
-elif [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
-  echo "not compared with $working: the working tree has changes or files not committed"
-elif [ "$(git -C "$source_dir" rev-parse HEAD)" != "$commit" ]; then
-  echo "not compared with $working: HEAD moved during the test"
-else
-  echo "$(digest "$working")  $working"
-  if ! cmp -s "${exes[0]}" "$working"; then
-    echo "FAIL: $working differs from the clean build of $commit, although the tree is"
-    echo "clean (or was it built before the last commit? rebuild it and run again)"
-    cmp -l "${exes[0]}" "$working" | head -n 20
+for folder in "$clean/source" "$clean/build" "$source_dir" "$build_dir"; do
+  if grep -qaF "$folder" "$exe"; then
+    echo "FAIL: the executable holds the build's folder $folder"
     exit 1
   fi
-  echo "the working build is identical to the clean builds"
+done
+
+working="$build_dir/bin/remedex.exe"
+why_not=""
+if [ -n "$working_differs" ]; then
+  why_not=$working_differs
+elif [ ! -f "$working" ]; then
+  why_not="it has not been built"
+elif [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
+  why_not="the working tree has changes or files not committed"
 fi
+if [ -z "$why_not" ]; then
+  other=$working
+  echo "compared with the working build, $working"
+else
+  echo "not compared with $working: $why_not; building a second clean clone instead"
+  # Every object compiled again, whatever a compiler cache holds.
+  second="$build_dir/clean-again-in-a-folder-with-a-longer-name"
+  built=$(CCACHE_RECACHE=1 "$here/../../tools/clean-build.sh" "$source_dir" "$second" 2>&1) || {
+    echo "$built"
+    echo "FAIL: the second clean build failed"
+    exit 1
+  }
+  echo "$built"
+  other=$(tail -n 1 <<<"$built")
+  if [ "$(sed -n 's/^commit //p' "$second/built")" != "$commit" ]; then
+    echo "FAIL: HEAD moved from $commit during the test; run it again"
+    exit 1
+  fi
+fi
+echo "$(digest "$other")  $other"
+if ! cmp -s "$exe" "$other"; then
+  echo "FAIL: the two builds of $commit differ; differing bytes (offset, octal values):"
+  cmp -l "$exe" "$other" | head -n 20
+  [ -n "$why_not" ] || echo "(was $working built before the last commit? rebuild it and run again)"
+  exit 1
+fi
+echo "the two builds are identical"

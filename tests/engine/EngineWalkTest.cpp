@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,10 +157,16 @@ TEST_F(EngineWalk, AfterItsFirstFaultTheEngineIsOffForTheRestOfTheWalk) {
     };
     struct Case {
         const char* note;
+        bool faultAtStart;               // in the initialisation, before any file
         std::vector<File> files;         // walked in this order
         std::vector<std::string> lines;  // "%" stands for the tree's path
     } const cases[] = {
+        {"a fault in the initialisation",
+         true,
+         {{"a.txt", "KEVTEST-INFECTED a", "KEVTEST-INFECTED a"}, {"b.bin", nullptr, nullptr}},
+         {kSwitchedOff, "The tool has deleted the viral file \"%\\b.bin\"."}},
         {"a fault in a scan",
+         false,
          {{"a.txt", "KEVTEST-INFECTED a", " a"},
           {"b.txt", "KEVTEST-FAULT-SCAN KEVTEST-INFECTED", "KEVTEST-FAULT-SCAN KEVTEST-INFECTED"},
           {"c.txt", "KEVTEST-INFECTED c", "KEVTEST-INFECTED c"},
@@ -168,6 +175,7 @@ TEST_F(EngineWalk, AfterItsFirstFaultTheEngineIsOffForTheRestOfTheWalk) {
          {"The file \"%\\a.txt\"" + infected + "The file is repaired.", kSwitchedOff,
           "The tool has deleted the viral file \"%\\e.bin\"."}},
         {"a fault in a repair",
+         false,
          {{"a.txt", "KEVTEST-INFECTED KEVTEST-FAULT-REPAIR", nullptr},
           {"b.txt", "KEVTEST-INFECTED b", "KEVTEST-INFECTED b"},
           {"c.bin", nullptr, nullptr}},
@@ -187,6 +195,8 @@ TEST_F(EngineWalk, AfterItsFirstFaultTheEngineIsOffForTheRestOfTheWalk) {
         LogCapture capture;
         {
             NameOrderListing ordered;
+            std::optional<ScopedEnvironmentVariable> atStart;
+            if (c.faultAtStart) atStart.emplace("KEVTEST_FAULT_INIT", "1");
             walk(capture.run(), tree.path());
         }
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/ArchivePlan.h"
 #include "engine/DefinitionsArchive.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/ZipReader.h"
@@ -119,6 +121,35 @@ TEST(ZipExtraction, GoodEntriesAreExtractedAndNothingLeavesTheFolderOrIsReplaced
         removeExtracted(written);
         EXPECT_EQ(std::vector<std::string>{}, filesUnder(defs));
         EXPECT_EQ(std::vector<std::string>{}, foldersUnder(defs));
+    }
+}
+
+// 1,900 files at the bottom of 20 chains of folders 100 deep, each folder
+// named again by every file below it: every folder is planned once, after the
+// one it lies in.
+TEST(ZipExtraction, ManyFilesDeepInFoldersPlanEachFolderOnce) {
+    const size_t tops = 20, levels = 100, filesEach = 95;
+    const std::string bytes = archiveBytes("HOSTILE_DEEP_FOLDERS");
+    const uint8_t* archive = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::vector<zip::Entry> entries;
+    ASSERT_TRUE(zip::readDirectory(archive, bytes.size(), entries));
+    ASSERT_EQ(tops * filesEach, entries.size());
+
+    TempFolder work;
+    const std::string defs = work.file("defs");
+    const size_t room = MAX_PATH - 2 - defs.size();
+    zip::Plan plan = zip::planExtraction(archive, bytes.size(), entries, room, {"defs.dat"});
+    ASSERT_TRUE(plan.accepted);
+    EXPECT_EQ(tops * filesEach, plan.files.size());
+    ASSERT_EQ(tops * levels, plan.folders.size());
+    std::set<std::string> planned;
+    for (const std::string& folder : plan.folders) {
+        SCOPED_TRACE(folder);
+        size_t parent = folder.rfind('\\');
+        if (parent != std::string::npos) {
+            EXPECT_EQ(1u, planned.count(folder.substr(0, parent)));
+        }
+        EXPECT_TRUE(planned.insert(folder).second);
     }
 }
 

@@ -206,6 +206,7 @@ def hostile(folder):
     struct.pack_into("<I", directory_far, end_record(directory_far) + 16, 0x7FFFFF00)
     made["directory-past-the-end"] = directory_far
 
+    made["deep-folders"] = deep_folders()
     made.update(beyond_budget())
     made.update(clobbering())
 
@@ -250,6 +251,20 @@ def set_name_byte(archive, index, placeholder, byte):
     for name_at in (record + 46, local + 30):
         at = archive.index(placeholder, name_at, name_at + n)
         archive[at] = byte
+
+
+DEEP_TOPS = 20      # folder chains
+DEEP_LEVELS = 100   # folders in each chain
+DEEP_FILES = 95     # files at the bottom of each
+
+
+def deep_folders():
+    """Within the budget and near its edge: files at the bottom of chains of
+    folders 100 deep (3,900 files and folders to make), each folder named by
+    every file below it."""
+    return plain([("t%02d/" % top + "a/" * (DEEP_LEVELS - 1) + "f%02d" % n, b"x",
+                   zipfile.ZIP_STORED)
+                  for top in range(DEEP_TOPS) for n in range(DEEP_FILES)])
 
 
 def beyond_budget():

@@ -115,9 +115,11 @@ DETECTION_RUNS = [
     ("the vulnerability check skipped and files not scanned",
      detection_log("found", before_report=[
          'The file "C:\\pagefile.sys" could not be scanned.',
+         'The file "%system%\\' + "d" * 250 + '.dll" could not be checked: its full path is '
+         'longer than 259 characters.',
          'The folder "C:\\System Volume Information" was not scanned.',
          "The vulnerability assessment has been skipped."]),
-     "detected", True, "silent", dict(FOUND_COUNTS, files_not_scanned=1, folders_not_scanned=1),
+     "detected", True, "silent", dict(FOUND_COUNTS, files_not_scanned=2, folders_not_scanned=1),
      FILES_FOUND),
     ("cut after its counts", lines_until(detection_log("found"), b"Detection only: " + b"Trojan"),
      "incomplete", True, "", FOUND_COUNTS, FILES_FOUND),

@@ -7,6 +7,7 @@
 #include "platform/UniqueHandle.h"
 #include "platform/UnreadableMemory.h"
 #include "support/LabFiles.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST(StackGuard, AUsedUpGuardPageIsSetAgainWhereItWas) {
     UniqueHandle thread(
         CreateThread(nullptr, 256 * 1024, &restoreOnOwnStack, &restored, 0, nullptr));
     ASSERT_TRUE(thread);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 30000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), kPatience));
     EXPECT_TRUE(restored);
 }
 

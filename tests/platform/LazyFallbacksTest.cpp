@@ -8,6 +8,7 @@
 #include "platform/LazyFallbacks.h"
 #include "platform/OpenThreadFallback.h"
 #include "platform/Privileges.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(OpenThreadNt4, OpensAThreadThatCanBeSuspendedAndResumed) {
         CloseHandle(opened);
     }
     SetEvent(release);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 10000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, kPatience));
     CloseHandle(worker);
     CloseHandle(release);
 }

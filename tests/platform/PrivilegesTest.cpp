@@ -28,7 +28,7 @@ TEST(AdminRights, OnlyAnEnabledAdministratorsGroupCounts) {
         SCOPED_TRACE(row.what);
         ChildProcess probe;
         ASSERT_TRUE(probe.start("\"" + labProgram("admin_probe.exe") + "\"", nullptr, row.token));
-        ASSERT_TRUE(probe.wait(60000));
+        ASSERT_TRUE(probe.wait(kPatience));
         EXPECT_EQ(row.exitCode, probe.exitCode());
     }
 }
@@ -58,11 +58,11 @@ TEST(AdminRights, TheRunStopsForANonAdministratorOnlyOnTheNTFamily) {
         ASSERT_TRUE(run.start("\"" + labProgram("rights_run.exe") + "\" /START /NOFILESCAN",
                               folder.path().c_str(), row.token));
         HWND report = waitForWindow(
-            run.id(), [](HWND w) { return isMessageBox(w) && IsWindowVisible(w); }, 60000);
+            run.id(), [](HWND w) { return isMessageBox(w) && IsWindowVisible(w); }, kPatience);
         ASSERT_NE(nullptr, report);
         std::string text = messageBoxText(report);
         pressButton(report, IDOK);
-        EXPECT_TRUE(run.wait(30000));
+        EXPECT_TRUE(run.wait(kPatience));
 
         std::vector<std::string> log = readLines(folder.file("Tarvolin.log"));
         if (row.stops) {

@@ -9,6 +9,7 @@
 #include "platform/UniqueHandle.h"
 #include "platform/UnreadableMemory.h"
 #include "platform/Win9xOpenThread.h"
+#include "support/Patience.h"
 #include "support/SlotOverride.h"
 
 namespace {
@@ -242,38 +243,85 @@ DWORD WINAPI enterAndLeave(void* section) {
     return 0;
 }
 
+// A committed page holding a copy of `bytes`, then made read-only: reads answer
+// and writes fault, which is what Wine's 95-family settings make of any page a
+// read faults on, on a machine that runs 32-bit code itself (its 16-bit kernel
+// answers such a read with made-up data).
+class ReadOnlyCopy {
+public:
+    ReadOnlyCopy(const void* bytes, size_t size)
+        : page_(static_cast<uint8_t*>(
+              VirtualAlloc(nullptr, 0x1000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))) {
+        if (!page_) return;
+        std::memcpy(page_, bytes, size);
+        DWORD previous;
+        if (!VirtualProtect(page_, 0x1000, PAGE_READONLY, &previous)) release();
+    }
+    ~ReadOnlyCopy() { release(); }
+    ReadOnlyCopy(const ReadOnlyCopy&) = delete;
+    ReadOnlyCopy& operator=(const ReadOnlyCopy&) = delete;
+    uint8_t* at() const { return page_; }
+
+private:
+    void release() {
+        if (page_) VirtualFree(page_, 0, MEM_RELEASE);
+        page_ = nullptr;
+    }
+    uint8_t* page_;
+};
+
+// Each kernel object in turn where a read faults, and where a read answers
+// but a write faults (the answer may be made up, so nothing it leads to may be
+// used): the table and the thread object stay as they were.
 TEST_F(SyntheticKernel, AFaultInTheKernelsObjectsAnswersLikeTheNotImplementedRoutine) {
     UnreadableMemory unreadable;
     ASSERT_NE(nullptr, unreadable.at());
     win9x::OpenThreadState state = {};
     state.reallocate = &recordingReallocation;
     InitializeCriticalSection(&state.section);
+    enum class Object { thread, process, table };
     struct Row {
         const char* what;
-        uint8_t* processObject;
-        uint8_t* threadObject;
-        bool tableUnreadable;
+        Object object;
+        bool readable;
     } const rows[] = {
-        {"thread object", process, unreadable.at(), false},
-        {"process object", unreadable.at(), thread, false},
-        {"handle table", process, thread, true},
+        {"thread object unreadable", Object::thread, false},
+        {"process object unreadable", Object::process, false},
+        {"handle table unreadable", Object::table, false},
+        {"thread object read-only", Object::thread, true},
+        {"process object read-only", Object::process, true},
+        {"handle table read-only", Object::table, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         setCapacity(4);
-        if (row.tableUnreadable) pointProcessAt(unreadable.at());
+        useEntry(2, 0x1234);
+        setReferences(5);
+        ReadOnlyCopy threadCopy(thread, sizeof(thread));
+        ReadOnlyCopy processCopy(process, sizeof(process));
+        ReadOnlyCopy tableCopy(table.data(), table.size());
+        ASSERT_TRUE(threadCopy.at() && processCopy.at() && tableCopy.at());
+        auto place = [&](Object object, uint8_t* own, uint8_t* copy) {
+            if (row.object != object) return own;
+            return row.readable ? copy : unreadable.at();
+        };
+        uint8_t* processObject = place(Object::process, process, processCopy.at());
+        uint8_t* threadObject = place(Object::thread, thread, threadCopy.at());
+        if (row.object == Object::table)
+            pointProcessAt(row.readable ? tableCopy.at() : unreadable.at());
         const std::vector<uint8_t> before = table;
-        state.obfuscator = GetCurrentProcessId() ^ addressOf(row.processObject);
-        DWORD threadId = addressOf(row.threadObject) ^ state.obfuscator;
+        state.obfuscator = GetCurrentProcessId() ^ addressOf(processObject);
+        DWORD threadId = addressOf(threadObject) ^ state.obfuscator;
         SetLastError(0);
         EXPECT_EQ(nullptr, win9x::openThreadWith(state, 0x3, FALSE, threadId));
         EXPECT_EQ(static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED), GetLastError());
         EXPECT_EQ(before, table);
         EXPECT_EQ(5, references());
+        EXPECT_TRUE(reallocationCalls.empty());
         // The lock was left on the way out.
         UniqueHandle other(CreateThread(nullptr, 0, &enterAndLeave, &state.section, 0, nullptr));
         ASSERT_TRUE(other);
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.get(), 10000));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.get(), kPatience));
     }
     DeleteCriticalSection(&state.section);
 }
@@ -285,6 +333,7 @@ struct SyntheticImage {
         bytes[1] = 'Z';
         put(0x3C, 0x80);
         std::memcpy(&bytes[0x80], "PE\0\0", 4);
+        put(0x80 + 0x50, 0x4000);      // size of the image
         put(0x80 + 0x78, 0x200);       // export directory
         put(0x200 + 0x14, functions);  // number of functions
         put(0x200 + 0x1C, 0x300);      // export address table
@@ -301,8 +350,14 @@ TEST(Win9xPreparation, TheReallocationRoutineIsTheNinthExportOfTheImage) {
     image.put(0x300 + 4 * 9, 0x3333);
     EXPECT_EQ(image.base() + 0x2222, win9x::exportAddressAt(image.bytes.data(), 8));
 
-    image.put(0x300 + 4 * 8, 0);
-    EXPECT_EQ(0u, win9x::exportAddressAt(image.bytes.data(), 8));
+    image.put(0x300 + 4 * 8, 0x3FFF);
+    EXPECT_EQ(image.base() + 0x3FFF, win9x::exportAddressAt(image.bytes.data(), 8));
+
+    for (DWORD outside : {0u, 0x4000u, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(outside);
+        image.put(0x300 + 4 * 8, outside);
+        EXPECT_EQ(0u, win9x::exportAddressAt(image.bytes.data(), 8));
+    }
 
     SyntheticImage shortTable(8);
     shortTable.put(0x300 + 4 * 8, 0x2222);

@@ -15,7 +15,7 @@ bool startFixture(ChildProcess& child, const char* program, const std::string& a
     std::string ready = folder.file("ready" + std::to_string(++counter) + ".txt");
     std::string path = std::strchr(program, '\\') ? program : labProgram(program);
     if (!child.start("\"" + path + "\" " + arguments + " \"" + ready + "\"")) return false;
-    for (int i = 0; i < 2400 && !fileExists(ready); ++i) {
+    for (DWORD i = 0; i < kPatience / 50 && !fileExists(ready); ++i) {
         if (child.wait(0)) return false;
         Sleep(50);
     }

@@ -30,11 +30,11 @@ struct Worker {
         : started(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
           stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
           thread(CreateThread(nullptr, 0, routine, this, 0, &id)) {
-        WaitForSingleObject(started.get(), 10000);
+        WaitForSingleObject(started.get(), kPatience);
     }
     ~Worker() {
         SetEvent(stop.get());
-        WaitForSingleObject(thread.get(), 10000);
+        WaitForSingleObject(thread.get(), kPatience);
     }
     UniqueHandle started;
     UniqueHandle stop;

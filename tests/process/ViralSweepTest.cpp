@@ -55,7 +55,7 @@ TEST(ViralSweep, TerminatesTheViralProcessAndLeavesTheDecoy) {
     ASSERT_TRUE(startFixture(decoy, "sweep_target.exe", "decoy", folder));
     RunCounters before = capture.counters();
     EXPECT_TRUE(sweepViralProcesses(capture.run()));
-    EXPECT_TRUE(viral.wait(5000));
+    EXPECT_TRUE(viral.wait(kPatience));
     EXPECT_EQ(0u, viral.exitCode());
     EXPECT_FALSE(decoy.wait(0));
     EXPECT_TRUE(threadIsRunning(decoy.id()));
@@ -182,7 +182,7 @@ TEST(ViralSweep, ListedNamesMatchInAnyLetterCase) {
     ASSERT_TRUE(startFixture(named, copy.c_str(), "plain", folder));
     RunCounters before = capture.counters();
     EXPECT_TRUE(sweepViralProcesses(capture.run()));
-    EXPECT_TRUE(named.wait(5000));
+    EXPECT_TRUE(named.wait(kPatience));
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_STRCASEEQ("The process \"Named_Target.exe\" is viral. It has been terminated.",
@@ -326,7 +326,7 @@ TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded
         ASSERT_TRUE(startFixture(ended, elsewhere.path(), row.mode, folder));
         RunCounters before = capture.counters();
         EXPECT_TRUE(sweepViralProcesses(capture.run()));
-        EXPECT_TRUE(ended.wait(5000));
+        EXPECT_TRUE(ended.wait(kPatience));
         EXPECT_FALSE(kept.wait(0));
         EXPECT_EQ(0u, suspendCount(kept.id()));
         std::vector<std::string> lines = capture.lines();
@@ -464,7 +464,7 @@ TEST(CriticalProcesses, AProcessTheSystemMarksCriticalIsLeftRunning) {
         SlotOverride<QueryRoutine> seam(ntdll::NtQueryInformationProcess, query);
         EXPECT_TRUE(sweepViralProcesses(capture.run()));
     }
-    EXPECT_TRUE(plainViral.wait(5000));
+    EXPECT_TRUE(plainViral.wait(kPatience));
     EXPECT_FALSE(marked.wait(0));
     EXPECT_EQ(0u, suspendCount(marked.id()));
     std::vector<std::string> lines = capture.lines();

@@ -9,7 +9,8 @@ wine 'C:\lab\bin\sweep_target.exe' viral 'C:\lab\viral.ready' &
 viral=$!
 wine 'C:\lab\bin\sweep_target.exe' decoy 'C:\lab\decoy.ready' &
 decoy=$!
-for _ in $(seq 1 600); do
+# Wine may take from a second to minutes to start a program: bounds of minutes.
+for _ in $(seq 1 3000); do
   [ -e "$lab/viral.ready" ] && [ -e "$lab/decoy.ready" ] && break
   sleep 0.1
 done
@@ -25,7 +26,7 @@ grep -qxF 'The process "sweep_target.exe" is viral. It has been terminated.' <<<
 grep -qxF 'The number of viral processes terminated: 1' <<< "$log" ||
   { echo "FAIL: report does not count one terminated process"; status=1; }
 
-for _ in $(seq 1 100); do kill -0 "$viral" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 3000); do kill -0 "$viral" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$viral" 2>/dev/null; then echo "FAIL: the viral process still runs"; status=1; fi
 if ! kill -0 "$decoy" 2>/dev/null; then echo "FAIL: the decoy has ended"; status=1; fi
 kill "$decoy" 2>/dev/null

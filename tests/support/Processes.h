@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/UniqueHandle.h"
+#include "support/Patience.h"
 
 // A program that a test starts in the lab; ended (terminated) on destruction
 // unless it has already ended.
@@ -33,7 +34,7 @@ private:
 
 // Runs a command line to its end; its exit code, or 0xFFFFFFFF when it could not
 // start or did not end in time.
-DWORD runProgram(const std::string& commandLine, DWORD timeoutMs = 120000,
+DWORD runProgram(const std::string& commandLine, DWORD timeoutMs = kPatience,
                  const char* folder = nullptr);
 
 // The test's own token with the Administrators group made deny-only (a user

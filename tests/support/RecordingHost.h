@@ -14,7 +14,10 @@ public:
         questions.push_back(text);
         return answer(text, type);
     }
-    void showReport(const char* text, UINT) override { reports.push_back(text); }
+    void showReport(const char* text, UINT) override {
+        reports.push_back(text);
+        if (onReport) onReport();
+    }
     void keepResponsive() override {
         ++rounds;
         if (onRound) onRound();
@@ -34,4 +37,5 @@ public:
     DWORD stepPerReading = 0;  // time that passes between two readings of the clock
     std::function<int(const char*, UINT)> answer = [](const char*, UINT) { return IDOK; };
     std::function<void()> onRound;
+    std::function<void()> onReport;  // called once the report is recorded
 };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/res/resource.h"
+#include "support/Patience.h"
 #include "support/Windows.h"
 #include "ui/DataExchange.h"
 #include "ui/Dialog.h"
@@ -35,7 +36,7 @@ TEST(DataExchange, MaximumLengthIsSetAndALongerTextKeepsTheDialogOpen) {
     dialog.password.assign("initial");
     std::string limit, validationText, promptShown, initialText;
     std::thread driver([&] {
-        HWND window = waitForDialog(GetCurrentProcessId(), "Share Password", 30000);
+        HWND window = waitForDialog(GetCurrentProcessId(), "Share Password", kPatience);
         if (!window) return;
         promptShown = windowText(GetDlgItem(window, IDC_PROMPT));
         initialText = windowText(GetDlgItem(window, IDC_PASSWORD));
@@ -45,7 +46,7 @@ TEST(DataExchange, MaximumLengthIsSetAndALongerTextKeepsTheDialogOpen) {
         pressButton(window, IDOK);
         HWND box = waitForWindow(
             GetCurrentProcessId(), [](HWND w) { return isMessageBox(w) && IsWindowVisible(w); },
-            30000);
+            kPatience);
         if (!box) return;
         validationText = messageBoxText(box);
         pressButton(box, IDOK);
@@ -68,7 +69,7 @@ TEST(DataExchange, CancelLeavesTheMembersAlone) {
     LimitedDialog dialog;
     dialog.password.assign("kept");
     std::thread driver([&] {
-        HWND window = waitForDialog(GetCurrentProcessId(), "Share Password", 30000);
+        HWND window = waitForDialog(GetCurrentProcessId(), "Share Password", kPatience);
         if (!window) return;
         SetDlgItemTextA(window, IDC_PASSWORD, "typed");
         pressButton(window, IDCANCEL);
