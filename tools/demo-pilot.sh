@@ -8,19 +8,7 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lab/lab.sh"
 
-prefix="$build/lab/demo-pilot"
-lab="$prefix/drive_c/lab"
-lab_stop "$prefix"
-lab_new_prefix "$build/lab/template" "$prefix" winxp null
-lab_copy_programs "$prefix" "$build/bin"
-export WINEPREFIX="$prefix" WINEDEBUG=-all
-unset DISPLAY
-pids=()
-finish() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  lab_stop "$prefix"
-}
-trap finish EXIT
+lab_demo_prefix "$build" demo-pilot
 step() { printf '\n== %s ==\n' "$1"; }
 fingerprints() { (cd "$lab/e2e" && find . -type f | sort | xargs -d '\n' sha256sum); }
 # cmd ends with the errorlevel, which the shell sees modulo 256: the script echoes it.

@@ -8,19 +8,7 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lab/lab.sh"
 
-prefix="$build/lab/demo"
-lab="$prefix/drive_c/lab"
-lab_stop "$prefix"
-lab_new_prefix "$build/lab/template" "$prefix" winxp null
-lab_copy_programs "$prefix" "$build/bin"
-export WINEPREFIX="$prefix" WINEDEBUG=-all
-unset DISPLAY
-pids=()
-finish() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  lab_stop "$prefix"
-}
-trap finish EXIT
+lab_demo_prefix "$build" demo
 started=$(date +%s)
 step() { printf '\n== %s ==\n' "$1"; }
 running() { kill -0 "$1" 2>/dev/null && echo "still running" || echo "ended"; }

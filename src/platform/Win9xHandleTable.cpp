@@ -24,12 +24,12 @@ HANDLE addThreadHandle(uint8_t* processObject, uint8_t* threadObject, DWORD acce
     // Everything is read, each word by an access that needs write access, before
     // anything changes: an object that cannot be written (so whose plain read
     // might be made up) leaves every object as it was.
-    uint16_t references = readWritableWord(threadObject + kReferenceCountOffset);
+    uint16_t references = readWritable<uint16_t>(threadObject + kReferenceCountOffset);
     uint8_t* table = reinterpret_cast<uint8_t*>(
-        static_cast<uintptr_t>(readWritableDword(processObject + kHandleTableOffset)));
-    DWORD capacity = readWritableDword(table);
+        static_cast<uintptr_t>(readWritable<DWORD>(processObject + kHandleTableOffset)));
+    DWORD capacity = readWritable<DWORD>(table);
     DWORD index = 1;
-    while (index < capacity && readWritableDword(entryAt(table, index) + 4) != 0) ++index;
+    while (index < capacity && readWritable<DWORD>(entryAt(table, index) + 4) != 0) ++index;
 
     if (index >= capacity) {
         DWORD newCapacity = capacity + kTableGrowth;

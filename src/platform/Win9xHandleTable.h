@@ -28,27 +28,19 @@ inline DWORD readDword(const uint8_t* at) {
     return value;
 }
 
-// A doubleword of a kernel object the routine edits, read with a locked
-// compare-exchange that stores back what it finds: the value never changes,
-// but the access faults unless the memory can be written. Wine's 16-bit
-// kernel, which answers some faulting reads with made-up data, does not
+// A word or doubleword of a kernel object the routine edits, read with a
+// locked compare-exchange that stores back what it finds: the value never
+// changes, but the access faults unless the memory can be written. Wine's
+// 16-bit kernel, which answers some faulting reads with made-up data, does not
 // emulate this instruction.
-inline DWORD readWritableDword(uint8_t* at) {
-    DWORD value = 0;
-    const DWORD zero = 0;
-    __asm__ volatile("lock cmpxchgl %2, %1"
-                     : "+a"(value), "+m"(*reinterpret_cast<DWORD*>(at))
-                     : "r"(zero)
-                     : "cc", "memory");
-    return value;
-}
-
-// The same for a 16-bit word.
-inline uint16_t readWritableWord(uint8_t* at) {
-    uint16_t value = 0;
-    const uint16_t zero = 0;
-    __asm__ volatile("lock cmpxchgw %2, %1"
-                     : "+a"(value), "+m"(*reinterpret_cast<uint16_t*>(at))
+template <typename Word>
+inline Word readWritable(uint8_t* at) {
+    static_assert(sizeof(Word) == 2 || sizeof(Word) == 4, "a word or a doubleword");
+    Word value = 0;
+    const Word zero = 0;
+    // The operand size follows the registers the compiler picks for `Word`.
+    __asm__ volatile("lock cmpxchg %2, %1"
+                     : "+a"(value), "+m"(*reinterpret_cast<Word*>(at))
                      : "r"(zero)
                      : "cc", "memory");
     return value;

@@ -177,12 +177,6 @@ TEST(ResultCode, FilesThatCanNeitherGoNorBeScheduledGive1) {
     EXPECT_TRUE(has(log, "The tool could not delete the viral file \"" + infection.path() + "\"."));
 }
 
-std::string systemFile(const char* name) {
-    char folder[MAX_PATH + 1] = {};
-    GetSystemDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\" + name;
-}
-
 // A file made for the test, or the sweep fixture's program copied, under a
 // path of the test's choice; removed at the end (once its process has ended).
 class ProgramCopy {

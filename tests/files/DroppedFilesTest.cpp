@@ -4,23 +4,12 @@
 
 #include "files/DroppedFiles.h"
 #include "files/FileTestSupport.h"
+#include "support/LabFiles.h"
 #include "support/LogCapture.h"
 
 namespace {
 
 using DroppedFiles = FileTest;
-
-std::string systemFolder() {
-    char folder[MAX_PATH + 1] = {};
-    GetSystemDirectoryA(folder, MAX_PATH);
-    return folder;
-}
-
-std::string windowsFolder() {
-    char folder[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return folder;
-}
 
 std::string expand(const std::string& path) {
     char expanded[kExpandedPathRoom];

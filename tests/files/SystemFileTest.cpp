@@ -15,36 +15,9 @@
 #include "files/FileTestSupport.h"
 #include "platform/CriticalPaths.h"
 #include "platform/CriticalSystemFiles.h"
+#include "support/LabFiles.h"
 
 namespace {
-
-std::string systemFolder() {
-    char folder[MAX_PATH + 1] = {};
-    GetSystemDirectoryA(folder, MAX_PATH);
-    return folder;
-}
-
-// A name on the running family's list that Wine does not ship, so that the
-// test can plant it and remove it without harm to the lab.
-const char* criticalName() { return platformInfo.isNT ? "winlogon.exe" : "MSGSRV32.EXE"; }
-
-// A file the test plants, removed on destruction.
-class Planted {
-public:
-    Planted(std::string path, const std::string& bytes) : path_(std::move(path)) {
-        EXPECT_TRUE(writeFile(path_, bytes)) << path_;
-    }
-    ~Planted() {
-        SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path_.c_str());
-    }
-    Planted(const Planted&) = delete;
-    Planted& operator=(const Planted&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The routes by which a file is removed. Each takes the file's full path and,
 // for the profile's dropped-file list, the entry that names it.
@@ -104,14 +77,15 @@ std::string leftLine(const std::string& path) {
 class SystemFile : public FileTest {};
 
 TEST_F(SystemFile, IsKeptOnEveryRouteWhileTheSameNameElsewhereGoes) {
-    const std::string critical = systemFolder() + "\\" + criticalName();
+    const std::string critical = systemFolder() + "\\" + unshippedCriticalName();
     for (const Route& route : kRoutes) {
         SCOPED_TRACE(route.name);
         {
             SCOPED_TRACE("in the system folder");
-            Planted file(critical, infectedSmallBytes());
+            PlantedFile file(critical, infectedSmallBytes());
             LogCapture capture;
-            route.remove(capture.run(), critical, std::string("%system%\\") + criticalName());
+            route.remove(capture.run(), critical,
+                         std::string("%system%\\") + unshippedCriticalName());
             EXPECT_EQ(infectedSmallBytes(), readFile(critical));
             EXPECT_EQ(std::vector<std::string>{leftLine(critical)}, linesNaming(capture, critical));
             EXPECT_EQ(1u, capture.counters().systemFilesLeft);
@@ -123,8 +97,8 @@ TEST_F(SystemFile, IsKeptOnEveryRouteWhileTheSameNameElsewhereGoes) {
         {
             SCOPED_TRACE("in another folder");
             TempFolder folder;
-            const std::string elsewhere = folder.file(criticalName());
-            Planted file(elsewhere, infectedSmallBytes());
+            const std::string elsewhere = folder.file(unshippedCriticalName());
+            PlantedFile file(elsewhere, infectedSmallBytes());
             LogCapture capture;
             route.remove(capture.run(), elsewhere, elsewhere);
             EXPECT_FALSE(fileExists(elsewhere));
@@ -138,11 +112,11 @@ TEST_F(SystemFile, IsKeptOnEveryRouteWhileTheSameNameElsewhereGoes) {
 
 // The engine's own deletion is refused; the walk then settles the file.
 TEST_F(SystemFile, TheEnginesDeleteCallbackIsRefusedForItAlone) {
-    const std::string critical = systemFolder() + "\\" + criticalName();
+    const std::string critical = systemFolder() + "\\" + unshippedCriticalName();
     TempFolder folder;
-    const std::string elsewhere = folder.file(criticalName());
-    Planted kept(critical, "x");
-    Planted gone(elsewhere, "x");
+    const std::string elsewhere = folder.file(unshippedCriticalName());
+    PlantedFile kept(critical, "x");
+    PlantedFile gone(elsewhere, "x");
     LogCapture capture;
     EngineFileCallbacks callbacks = engineFileCallbacks();
     EXPECT_EQ(0, callbacks.remove(critical.c_str()));
@@ -155,12 +129,10 @@ TEST_F(SystemFile, TheEnginesDeleteCallbackIsRefusedForItAlone) {
 // Only the listed names in their own folder, compared by full path; a listed
 // name whose path cannot be made out counts.
 TEST_F(SystemFile, IsKnownByItsFullPathInTheRunningFamilysFolder) {
-    char windows[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
     TempFolder folder;
-    Planted critical(systemFolder() + "\\" + criticalName(), "x");
-    Planted elsewhere(folder.file(criticalName()), "x");
-    Planted inWindows(std::string(windows) + "\\" + criticalName(), "x");
+    PlantedFile critical(systemFolder() + "\\" + unshippedCriticalName(), "x");
+    PlantedFile elsewhere(folder.file(unshippedCriticalName()), "x");
+    PlantedFile inWindows(windowsFile(unshippedCriticalName()), "x");
     std::string upper = critical.path();
     CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
     const struct {
@@ -175,7 +147,8 @@ TEST_F(SystemFile, IsKnownByItsFullPathInTheRunningFamilysFolder) {
         {"the other family's name",
          systemFolder() + "\\" + (platformInfo.isNT ? "MSGSRV32.EXE" : "winlogon.exe"), false},
         {"not listed", systemFolder() + "\\notepad.exe", false},
-        {"listed, but its folder does not exist", folder.file("gone\\") + criticalName(), true},
+        {"listed, but its folder does not exist", folder.file("gone\\") + unshippedCriticalName(),
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.note);
@@ -189,7 +162,7 @@ TEST_F(SystemFile, ShortNamesAreExpandedByEitherWay) {
     TempFolder folder;
     const std::string longFolder = folder.file("A Long Folder Name");
     ASSERT_TRUE(CreateDirectoryA(longFolder.c_str(), nullptr));
-    Planted file(longFolder + "\\another long name.exe", "x");
+    PlantedFile file(longFolder + "\\another long name.exe", "x");
     char shortPath[MAX_PATH] = {};
     ASSERT_NE(0u, GetShortPathNameA(file.path().c_str(), shortPath, MAX_PATH));
     ASSERT_NE(file.path(), shortPath) << "the lab gives no short names";
@@ -223,8 +196,8 @@ protected:
         CreateDirectoryA(cacheFolder().c_str(), nullptr);
     }
     static std::string cacheFolder() { return systemFolder() + "\\dllcache"; }
-    static std::string critical() { return systemFolder() + "\\" + criticalName(); }
-    static std::string cached() { return cacheFolder() + "\\" + criticalName(); }
+    static std::string critical() { return systemFolder() + "\\" + unshippedCriticalName(); }
+    static std::string cached() { return cacheFolder() + "\\" + unshippedCriticalName(); }
 };
 
 std::vector<std::string> replacementLeftovers(const std::string& folder) {
@@ -242,10 +215,11 @@ TEST_F(ProtectedCopy, ACleanCopyTakesTheInfectedFilesPlaceOnEveryRoute) {
     const std::string clean(2048, 'c');
     for (const Route& route : kRoutes) {
         SCOPED_TRACE(route.name);
-        Planted copy(cached(), clean);
-        Planted file(critical(), infectedSmallBytes());
+        PlantedFile copy(cached(), clean);
+        PlantedFile file(critical(), infectedSmallBytes());
         LogCapture capture;
-        route.remove(capture.run(), critical(), std::string("%system%\\") + criticalName());
+        route.remove(capture.run(), critical(),
+                     std::string("%system%\\") + unshippedCriticalName());
         EXPECT_EQ(clean, readFile(critical()));
         EXPECT_EQ(clean, readFile(cached()));
         const std::vector<std::string> expected = {
@@ -270,8 +244,8 @@ TEST_F(ProtectedCopy, AnInfectedOrEmptyCopyIsNeverPutInPlace) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.note);
-        Planted copy(cached(), row.copy);
-        Planted file(critical(), infectedSmallBytes());
+        PlantedFile copy(cached(), row.copy);
+        PlantedFile file(critical(), infectedSmallBytes());
         LogCapture capture;
         EXPECT_EQ(DeletionOutcome::SystemFileKept,
                   deleteWithRebootFallback(capture.run(), critical().c_str()));
@@ -285,8 +259,8 @@ TEST_F(ProtectedCopy, AnInfectedOrEmptyCopyIsNeverPutInPlace) {
 // A file in use cannot step aside: the copy takes its place at the next start.
 TEST_F(ProtectedCopy, AFileInUseIsReplacedAtTheNextStart) {
     const std::string clean(2048, 'c');
-    Planted copy(cached(), clean);
-    Planted file(critical(), infectedSmallBytes());
+    PlantedFile copy(cached(), clean);
+    PlantedFile file(critical(), infectedSmallBytes());
     LogCapture capture;
     {
         HeldFile holder(critical(), "none");

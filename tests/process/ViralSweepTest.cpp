@@ -263,15 +263,6 @@ TEST(SignatureMatch, ReadsOnlyWholeWindowsAndPlacesThemByTheRules) {
 
 // ---- processes Windows cannot live without ---------------------------------
 
-std::string systemFolder() {
-    char folder[MAX_PATH + 1] = {};
-    GetSystemDirectoryA(folder, MAX_PATH);
-    return folder;
-}
-
-// A name on the running family's list that Wine does not ship.
-const char* criticalName() { return platformInfo.isNT ? "winlogon.exe" : "MSGSRV32.EXE"; }
-
 // The fixture program copied to `path`; the copy goes once its process has ended.
 class FixtureCopy {
 public:
@@ -304,7 +295,7 @@ std::string leftRunningLine(const std::string& name) {
 // under that name in another folder is ended.
 TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded) {
     identifyPlatform();
-    const char* const listed[] = {"other.exe", criticalName(), nullptr};
+    const char* const listed[] = {"other.exe", unshippedCriticalName(), nullptr};
     const struct {
         const char* route;
         const char* mode;
@@ -319,8 +310,8 @@ TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded
         ScopedProfile profile;
         if (row.byName) profile->processNames = listed;
         TempFolder folder;
-        FixtureCopy critical(systemFolder() + "\\" + criticalName());
-        FixtureCopy elsewhere(folder.file(criticalName()));
+        FixtureCopy critical(systemFolder() + "\\" + unshippedCriticalName());
+        FixtureCopy elsewhere(folder.file(unshippedCriticalName()));
         ChildProcess kept, ended;
         ASSERT_TRUE(startFixture(kept, critical.path(), row.mode, folder));
         ASSERT_TRUE(startFixture(ended, elsewhere.path(), row.mode, folder));
@@ -332,10 +323,11 @@ TEST(CriticalProcesses, AreLeftRunningOnEveryRouteAndTheSameNameElsewhereIsEnded
         std::vector<std::string> lines = capture.lines();
         ASSERT_EQ(2u, lines.size());
         // The list order of the two is the snapshot's.
-        std::string terminated =
-            "The process \"" + std::string(criticalName()) + "\" is viral. It has been terminated.";
-        EXPECT_TRUE((lines[0] == leftRunningLine(criticalName()) && lines[1] == terminated) ||
-                    (lines[1] == leftRunningLine(criticalName()) && lines[0] == terminated))
+        std::string terminated = "The process \"" + std::string(unshippedCriticalName()) +
+                                 "\" is viral. It has been terminated.";
+        EXPECT_TRUE(
+            (lines[0] == leftRunningLine(unshippedCriticalName()) && lines[1] == terminated) ||
+            (lines[1] == leftRunningLine(unshippedCriticalName()) && lines[0] == terminated))
             << lines[0] << "\n"
             << lines[1];
         EXPECT_EQ(before.processesLeftRunning + 1, capture.counters().processesLeftRunning);
@@ -387,8 +379,8 @@ TEST(CriticalProcesses, EveryStepThatEndsOrFreezesOneIsRefused) {
          Effect::Suspends},
     };
     TempFolder folder;
-    FixtureCopy inSystem(systemFolder() + "\\" + criticalName());
-    FixtureCopy elsewhere(folder.file(criticalName()));
+    FixtureCopy inSystem(systemFolder() + "\\" + unshippedCriticalName());
+    FixtureCopy elsewhere(folder.file(unshippedCriticalName()));
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
         for (bool critical : {true, false}) {
@@ -510,13 +502,11 @@ private:
 TEST(CriticalProcesses, AreKnownByFullPathOrIdNeverByNameAlone) {
     identifyPlatform();
     TempFolder folder;
-    FixtureCopy inSystem(systemFolder() + "\\" + criticalName());
-    FixtureCopy elsewhere(folder.file(criticalName()));
-    char windows[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    const std::string systemSubfolder = systemFolder().substr(std::strlen(windows));
+    FixtureCopy inSystem(systemFolder() + "\\" + unshippedCriticalName());
+    FixtureCopy elsewhere(folder.file(unshippedCriticalName()));
+    const std::string systemSubfolder = systemFolder().substr(windowsFolder().size());
     const std::string kernelForm = "\\??\\" + std::string(inSystem.path());
-    const std::string rootForm = "\\SystemRoot" + systemSubfolder + "\\" + criticalName();
+    const std::string rootForm = "\\SystemRoot" + systemSubfolder + "\\" + unshippedCriticalName();
     const bool nt = platformInfo.isNT != 0;
     const struct {
         const char* note;
@@ -525,12 +515,13 @@ TEST(CriticalProcesses, AreKnownByFullPathOrIdNeverByNameAlone) {
         const char* path;
         bool critical;
     } rows[] = {
-        {"listed image in the system folder", 0x5000, criticalName(), inSystem.path(), true},
-        {"the same name elsewhere", 0x5000, criticalName(), elsewhere.path(), false},
-        {"listed name, path not readable", 0x5000, criticalName(), nullptr, true},
+        {"listed image in the system folder", 0x5000, unshippedCriticalName(), inSystem.path(),
+         true},
+        {"the same name elsewhere", 0x5000, unshippedCriticalName(), elsewhere.path(), false},
+        {"listed name, path not readable", 0x5000, unshippedCriticalName(), nullptr, true},
         {"other name, path not readable", 0x5000, "other.exe", nullptr, false},
-        {"the kernel's \\??\\ form", 0x5000, criticalName(), kernelForm.c_str(), true},
-        {"the kernel's \\SystemRoot form", 0x5000, criticalName(), rootForm.c_str(), true},
+        {"the kernel's \\??\\ form", 0x5000, unshippedCriticalName(), kernelForm.c_str(), true},
+        {"the kernel's \\SystemRoot form", 0x5000, unshippedCriticalName(), rootForm.c_str(), true},
         {"idle process", 0, "[System Process]", nullptr, nt},
         {"System process", systemProcessId(), "System", nullptr, nt},
     };

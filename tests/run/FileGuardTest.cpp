@@ -11,33 +11,6 @@
 
 namespace {
 
-std::string systemFolder() {
-    char folder[MAX_PATH + 1] = {};
-    GetSystemDirectoryA(folder, MAX_PATH);
-    return folder;
-}
-
-// A name on the running family's list that Wine does not ship.
-const char* criticalName() { return platformInfo.isNT ? "winlogon.exe" : "MSGSRV32.EXE"; }
-
-// A file the test plants, removed on destruction.
-class Planted {
-public:
-    Planted(std::string path, const std::string& bytes) : path_(std::move(path)) {
-        EXPECT_TRUE(writeFile(path_, bytes)) << path_;
-    }
-    ~Planted() {
-        SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path_.c_str());
-    }
-    Planted(const Planted&) = delete;
-    Planted& operator=(const Planted&) = delete;
-    const char* path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
-
 // Each step that would take the file away from its path; `other` is a free
 // path in another folder.
 struct Removal {
@@ -66,12 +39,12 @@ const Removal kRemovals[] = {
 class FileGuard : public FileTest {};
 
 TEST_F(FileGuard, NoStepRemovesAWindowsSystemFile) {
-    const std::string critical = systemFolder() + "\\" + criticalName();
+    const std::string critical = systemFolder() + "\\" + unshippedCriticalName();
     for (const Removal& removal : kRemovals) {
         SCOPED_TRACE(removal.step);
         TempFolder folder;
         const std::string other = folder.file("moved.bin");
-        Planted file(critical, "system");
+        PlantedFile file(critical, "system");
         MachineActions actions;
         EXPECT_FALSE(removal.act(actions, critical.c_str(), other.c_str()));
         EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
@@ -89,17 +62,17 @@ TEST_F(FileGuard, TheSameNameElsewhereIsRemovedAsUsual) {
         if (!removal.now) continue;  // scheduling at the restart has lab tests of its own
         SCOPED_TRACE(removal.step);
         TempFolder folder;
-        const std::string elsewhere = folder.file(criticalName());
+        const std::string elsewhere = folder.file(unshippedCriticalName());
         const std::string other = folder.file("moved.bin");
-        Planted file(elsewhere, "plain");
+        PlantedFile file(elsewhere, "plain");
         MachineActions actions;
         EXPECT_TRUE(removal.act(actions, elsewhere.c_str(), other.c_str()));
         EXPECT_FALSE(fileExists(elsewhere));
         EXPECT_EQ(0u, actions.changesRefused());
     }
-    std::string upper = systemFolder() + "\\" + criticalName();
+    std::string upper = systemFolder() + "\\" + unshippedCriticalName();
     CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
-    Planted file(upper, "system");
+    PlantedFile file(upper, "system");
     MachineActions actions;
     EXPECT_FALSE(actions.deleteFile(upper.c_str()));
     EXPECT_TRUE(fileExists(upper));
@@ -110,20 +83,22 @@ TEST_F(FileGuard, TheSameNameElsewhereIsRemovedAsUsual) {
 // In use, it stays as it was.
 TEST_F(FileGuard, AWindowsSystemFileIsReplacedOnlyByAWholeFile) {
     const std::string folder = systemFolder();
-    const std::string critical = folder + "\\" + criticalName();
+    const std::string critical = folder + "\\" + unshippedCriticalName();
     for (bool inUse : {false, true}) {
         SCOPED_TRACE(inUse ? "in use" : "free");
-        Planted file(critical, "infected");
-        Planted fresh(folder + "\\rmxguard.tmp", "clean");
+        PlantedFile file(critical, "infected");
+        PlantedFile fresh(folder + "\\rmxguard.tmp", "clean");
         MachineActions actions;
         char aside[MAX_PATH] = "left over";
         bool replaced;
         if (inUse) {
             HeldFile holder(critical, "none");
             ASSERT_TRUE(holder.held());
-            replaced = actions.replaceFile(folder.c_str(), critical.c_str(), fresh.path(), aside);
+            replaced =
+                actions.replaceFile(folder.c_str(), critical.c_str(), fresh.path().c_str(), aside);
         } else {
-            replaced = actions.replaceFile(folder.c_str(), critical.c_str(), fresh.path(), aside);
+            replaced =
+                actions.replaceFile(folder.c_str(), critical.c_str(), fresh.path().c_str(), aside);
         }
         EXPECT_EQ(!inUse, replaced);
         EXPECT_EQ(inUse ? "infected" : "clean", readFile(critical));

@@ -1,9 +1,12 @@
 #include "support/LabFiles.h"
 
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
+#include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
 
 std::string labBinFolder() {
@@ -91,10 +94,31 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-std::string windowsFile(const std::string& name) {
+std::string windowsFolder() {
     char folder[MAX_PATH + 1] = {};
     GetWindowsDirectoryA(folder, MAX_PATH);
-    return std::string(folder) + "\\" + name;
+    return folder;
+}
+
+std::string windowsFile(const std::string& name) { return windowsFolder() + "\\" + name; }
+
+std::string systemFolder() {
+    char folder[MAX_PATH + 1] = {};
+    GetSystemDirectoryA(folder, MAX_PATH);
+    return folder;
+}
+
+std::string systemFile(const std::string& name) { return systemFolder() + "\\" + name; }
+
+const char* unshippedCriticalName() { return platformInfo.isNT ? "winlogon.exe" : "MSGSRV32.EXE"; }
+
+PlantedFile::PlantedFile(std::string path, const std::string& bytes) : path_(std::move(path)) {
+    EXPECT_TRUE(writeFile(path_, bytes)) << path_;
+}
+
+PlantedFile::~PlantedFile() {
+    SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path_.c_str());
 }
 
 FolderInTheWay::FolderInTheWay(const std::string& path)

@@ -22,8 +22,29 @@ private:
     std::string path_;
 };
 
-// A file of the Windows folder.
+// The Windows and system folders the running Windows reports, and a file of each.
+std::string windowsFolder();
 std::string windowsFile(const std::string& name);
+std::string systemFolder();
+std::string systemFile(const std::string& name);
+
+// A name on the running family's list of files and processes Windows cannot
+// do without that Wine does not ship, so a test can plant it and remove it
+// without harm to the lab.
+const char* unshippedCriticalName();
+
+// A file the test plants (a failed write fails the test), removed on destruction.
+class PlantedFile {
+public:
+    PlantedFile(std::string path, const std::string& bytes);
+    ~PlantedFile();
+    PlantedFile(const PlantedFile&) = delete;
+    PlantedFile& operator=(const PlantedFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // A folder made where a file belongs (on the 95 family one in the place of
 // WININIT.INI makes scheduling fail). A file already there is kept aside and

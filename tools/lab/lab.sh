@@ -31,3 +31,25 @@ lab_stop() {
   WINEPREFIX=$1 wineserver -k >/dev/null 2>&1 || true
   WINEPREFIX=$1 wineserver -w >/dev/null 2>&1 || true
 }
+
+# lab_demo_prefix BUILD NAME: a fresh headless Windows XP prefix BUILD/lab/NAME
+#   with the build's programs, made the current WINEPREFIX; sets `prefix`, `lab`
+#   (its C:\lab) and the array `pids`, whose background programs are ended with
+#   the prefix's Wine when the script exits.
+lab_demo_prefix() {
+  prefix="$1/lab/$2"
+  lab="$prefix/drive_c/lab"
+  lab_stop "$prefix"
+  lab_new_prefix "$1/lab/template" "$prefix" winxp null
+  lab_copy_programs "$prefix" "$1/bin"
+  export WINEPREFIX="$prefix" WINEDEBUG=-all
+  unset DISPLAY
+  pids=()
+  trap lab_demo_finish EXIT
+}
+
+lab_demo_finish() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  lab_stop "$prefix"
+}
