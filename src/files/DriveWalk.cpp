@@ -97,7 +97,7 @@ bool engineFaulted(Walk& walk) {
 // The engine's verdict; true when the file is gone or scheduled to go. A fault
 // while the file is checked leaves it to the signature stages; a fault while it
 // is repaired leaves it unrepaired.
-bool engineStage(Walk& walk, const char* path) {
+bool engineStage(Walk& walk, const char* path, const AttributeGuard& attributes) {
     RunState& run = walk.run;
     char threatName[kThreatNameRoom] = {};
     if (!walk.engine) return false;
@@ -114,7 +114,11 @@ bool engineStage(Walk& walk, const char* path) {
         return true;
     }
     walk.pacer.slowStepAhead(path);
-    if (!keepBeforeChange(run, path)) return true;
+    // A file the quarantine could not keep is left exactly as it was.
+    if (!keepBeforeChange(run, path)) {
+        attributes.putBack();
+        return true;
+    }
     bool repaired = walk.engine->repairFile(path);
     engineFaulted(walk);
     if (repaired) {
@@ -125,6 +129,8 @@ bool engineStage(Walk& walk, const char* path) {
     }
     DeletionOutcome outcome = deleteWithRebootFallback(run, path);
     recordDeletion(run, outcome, kEngineLines, path, threatName);
+    if (outcome == DeletionOutcome::SystemFileKept || outcome == DeletionOutcome::NotKept)
+        attributes.putBack();
     return outcome != DeletionOutcome::Failed;
 }
 
@@ -148,7 +154,7 @@ void examineFile(Walk& walk, const char* path, const WIN32_FIND_DATAA& entry) {
 
     AttributeGuard attributes(run.actions, path, entry.dwFileAttributes);
     if (walk.engine) attributes.clear();
-    if (engineStage(walk, path)) return;
+    if (engineStage(walk, path, attributes)) return;
     if (repairable && run.actions.withholding()) {
         if (repairWouldApply(path)) {
             keepCopy(run, path);

@@ -96,6 +96,30 @@ TEST_F(EngineWalk, InfectedFilesAreRepairedDeletedOrScheduled) {
     clearEngineLog();
 }
 
+// A file the quarantine cannot take is left exactly as it was, the attributes
+// the engine stage cleared to open it included.
+TEST_F(EngineWalk, AFileTheQuarantineCannotKeepKeepsItsAttributes) {
+    clearEngineLog();
+    TemporaryFolderOverride temporary;
+    TempFolder tree;
+    TempFolder store;
+    const std::string infected = tree.file("infected.txt");
+    ASSERT_TRUE(writeFile(infected, "KEVTEST-INFECTED KEVTEST-NOREPAIR"));
+    const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesA(infected.c_str(), attributes));
+    LogCapture capture;
+    ASSERT_TRUE(capture.run().quarantine.open(store.file("small"), 16));
+    walk(capture.run(), tree.path());
+    EXPECT_EQ("KEVTEST-INFECTED KEVTEST-NOREPAIR", readFile(infected));
+    EXPECT_EQ(attributes, attributesOf(infected) & (attributes | FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(std::vector<std::string>{"The file \"" + infected +
+                                       "\" was left as it was: it could not be kept in the "
+                                       "quarantine."},
+              capture.lines());
+    SetFileAttributesA(infected.c_str(), FILE_ATTRIBUTE_NORMAL);
+    clearEngineLog();
+}
+
 // The walk's listing calls, answering every folder in name order, so that the
 // walk meets the files in an order the test knows.
 class NameOrderListing {
