@@ -11,12 +11,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 lab_demo_prefix "$build" demo-pilot
 step() { printf '\n== %s ==\n' "$1"; }
 fingerprints() { (cd "$lab/e2e" && find . -type f | sort | xargs -d '\n' sha256sum); }
-# cmd ends with the errorlevel, which the shell sees modulo 256: the script echoes it.
+# run_tool OPTIONS EXPECTED MEANING: the tool through cmd, which ends with the
+# errorlevel (the shell would see it modulo 256: the script echoes it); the demo
+# stops when the code is not the one expected.
 run_tool() {
   printf '@echo off\r\nstart "" /wait C:\\lab\\bin\\remedex.exe %s\r\necho exit code %%ERRORLEVEL%%\r\n' "$1" \
     > "$lab/run.cmd"
   echo "remedex.exe $1"
-  wine cmd /c 'C:\lab\run.cmd' | tr -d '\r' || true
+  local code
+  code=$(wine cmd /c 'C:\lab\run.cmd' | tr -d '\r' | sed -n 's/^exit code //p' || true)
+  if [ "$code" != "$2" ]; then
+    echo "exit code ${code:-(none)}, not $2 ($3)"
+    exit 1
+  fi
+  echo "exit code $code ($3)"
 }
 show_log() {
   echo "----- $1 -----"
@@ -36,8 +44,8 @@ echo "three dropped files in C:\\windows, and the registry values the threat cha
 fingerprints > "$build/lab/pilot-before.sha256"
 
 step "2. The pilot: a detection-only run"
-run_tool '/SILENT /DETECTONLY /RESULTCODE /LOG=C:\LAB\PILOT.LOG /EXCLUDE=C:\WINDOWS'
-echo "(2: found, nothing changed)"
+run_tool '/SILENT /DETECTONLY /RESULTCODE /LOG=C:\LAB\PILOT.LOG /EXCLUDE=C:\WINDOWS' 2 \
+  "found, nothing changed"
 show_log PILOT.LOG
 fingerprints > "$build/lab/pilot-after.sha256"
 if cmp -s "$build/lab/pilot-before.sha256" "$build/lab/pilot-after.sha256"; then
@@ -48,16 +56,15 @@ else
 fi
 
 step "3. The removal, keeping every original in a quarantine"
-run_tool '/SILENT /NOSILENTREBOOT /RESULTCODE /QUARANTINE=C:\LAB\Q /LOG=C:\LAB\E2E.LOG /EXCLUDE=C:\WINDOWS'
-echo "(3010: removed, the file in use goes at the restart)"
+run_tool '/SILENT /NOSILENTREBOOT /RESULTCODE /QUARANTINE=C:\LAB\Q /LOG=C:\LAB\E2E.LOG /EXCLUDE=C:\WINDOWS' \
+  3010 "removed, the file in use goes at the restart"
 grep -a -e 'quarantine' -e 'deleted' E2E.LOG | tr -d '\r' | head -8
 echo "... (the whole log is C:\\lab\\E2E.LOG)"
 echo "The quarantine C:\\lab\\Q:"
 ls "$lab/Q" | sed 's/^/  /' | head -25
 
 step "4. The restore: every original back"
-run_tool '/SILENT /RESULTCODE /RESTORE=C:\LAB\Q /LOG=C:\LAB\RESTORE.LOG'
-echo "(0: every item put back)"
+run_tool '/SILENT /RESULTCODE /RESTORE=C:\LAB\Q /LOG=C:\LAB\RESTORE.LOG' 0 "every item put back"
 show_log RESTORE.LOG
 fingerprints > "$build/lab/pilot-restored.sha256"
 if cmp -s "$build/lab/pilot-before.sha256" "$build/lab/pilot-restored.sha256"; then

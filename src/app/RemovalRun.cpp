@@ -20,18 +20,6 @@
 
 namespace {
 
-// The host knows the run while it lasts, for a Cancel it confirms.
-class HostedRun {
-public:
-    HostedRun(RunHost& host, RunState& run) : host_(host) { host_.attach(&run); }
-    ~HostedRun() { host_.attach(nullptr); }
-    HostedRun(const HostedRun&) = delete;
-    HostedRun& operator=(const HostedRun&) = delete;
-
-private:
-    RunHost& host_;
-};
-
 // The rights check where the profile asks for it (NT only); false when the run
 // must stop, with the two rights lines reported.
 bool verifyPrivileges(RunState& run, const ThreatProfile& threat) {

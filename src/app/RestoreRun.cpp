@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/LogPath.h"
 #include "app/RestoreItem.h"
+#include "platform/ComputerName.h"
 #include "platform/PlatformInfo.h"
 #include "platform/Privileges.h"
 #include "platform/SecretText.h"
@@ -16,18 +18,6 @@
 #include "run/RunState.h"
 
 namespace {
-
-// The host knows the run while it lasts, for a Cancel it confirms.
-class HostedRestore {
-public:
-    HostedRestore(RunHost& host, RunState& run) : host_(host) { host_.attach(&run); }
-    ~HostedRestore() { host_.attach(nullptr); }
-    HostedRestore(const HostedRestore&) = delete;
-    HostedRestore& operator=(const HostedRestore&) = delete;
-
-private:
-    RunHost& host_;
-};
 
 // A restore writes system files and HKEY_LOCAL_MACHINE: on NT it needs an
 // enabled Administrators group, whatever the profile says of removal runs.
@@ -40,20 +30,6 @@ bool mayRestore(RunState& run) {
     run.log.report("You do not have Administrator rights to run the tool.");
     run.log.report("Please contact your Network Administrator for more information.");
     return false;
-}
-
-// The folder as /LOG= reads it: environment strings expanded (a share's
-// folder per machine, \\server\share\%COMPUTERNAME%); empty when it does not fit.
-std::string expandedFolder(const std::string& folder) {
-    char expanded[MAX_PATH];
-    DWORD needed = ExpandEnvironmentStringsA(folder.c_str(), expanded, sizeof expanded);
-    return needed == 0 || needed > sizeof expanded ? std::string() : std::string(expanded);
-}
-
-std::string computerName() {
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = sizeof name;
-    return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
 }
 
 // The manifest's entries /ITEM= selects (all when it names none).
@@ -123,7 +99,7 @@ void restoreEntries(RunState& run, RunHost& host, const QuarantineFolder& folder
 // From the folder to the last item; false when the quarantine could not be read.
 bool restoreQuarantine(RunState& run, RunHost& host, const RemovalRequest& request,
                        RestoreTally& tally) {
-    const std::string path = expandedFolder(request.restoreFolder);
+    const std::string path = expandedPath(request.restoreFolder);
     QuarantineFolder folder;
     ManifestReading manifest;
     if (path.empty() || !folder.openExisting(path) || !(manifest = folder.readManifest()).read) {
@@ -157,7 +133,7 @@ RunEnding runRestore(RemovalRequest& request, RunHost& host) {
     RunEnding ending;
     ending.restore.run = true;
     RunState run(&host);
-    HostedRestore hosted(host, run);
+    HostedRun hosted(host, run);
 
     run.setStatus("creating log file");
     run.log.open(profile().logFileName);

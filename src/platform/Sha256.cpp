@@ -1,6 +1,9 @@
 #include "platform/Sha256.h"
 
 #include <cstring>
+#include <type_traits>
+
+#include "platform/SecretText.h"
 
 namespace {
 
@@ -107,6 +110,8 @@ HmacSha256::HmacSha256(const void* key, size_t keyLength) {
         uint8_t digest[kSha256Size];
         shortened.finish(digest);
         memcpy(block, digest, sizeof digest);
+        wipeSecret(digest, sizeof digest);
+        wipeSecret(&shortened, sizeof shortened);
     } else if (keyLength > 0) {
         memcpy(block, key, keyLength);
     }
@@ -116,6 +121,15 @@ HmacSha256::HmacSha256(const void* key, size_t keyLength) {
         outerPad_[i] = static_cast<uint8_t>(block[i] ^ 0x5c);
     }
     inner_.add(innerPad, sizeof innerPad);
+    // The pads are the key in another form: no copy outlives its use.
+    wipeSecret(block, sizeof block);
+    wipeSecret(innerPad, sizeof innerPad);
+}
+
+HmacSha256::~HmacSha256() {
+    static_assert(std::is_trivially_copyable<Sha256>::value, "the state is plain bytes");
+    wipeSecret(&inner_, sizeof inner_);
+    wipeSecret(outerPad_, sizeof outerPad_);
 }
 
 void HmacSha256::finish(uint8_t (&tag)[kSha256Size]) {
@@ -125,6 +139,7 @@ void HmacSha256::finish(uint8_t (&tag)[kSha256Size]) {
     outer.add(outerPad_, sizeof outerPad_);
     outer.add(innerDigest, sizeof innerDigest);
     outer.finish(tag);
+    wipeSecret(innerDigest, sizeof innerDigest);
 }
 
 bool sameDigest(const uint8_t* a, const uint8_t* b) {

@@ -28,6 +28,9 @@ private:
 class HmacSha256 {
 public:
     HmacSha256(const void* key, size_t keyLength);
+    ~HmacSha256();
+    HmacSha256(const HmacSha256&) = delete;
+    HmacSha256& operator=(const HmacSha256&) = delete;
     void add(const void* bytes, size_t length) { inner_.add(bytes, length); }
     // The tag; the object must not be used again.
     void finish(uint8_t (&tag)[kSha256Size]);

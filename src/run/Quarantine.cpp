@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ComputerName.h"
 #include "platform/SecretText.h"
 #include "platform/UniqueHandle.h"
 #include "run/RegistryTree.h"
@@ -97,10 +98,8 @@ Quarantine::~Quarantine() { wipeSecret(secret_, sizeof secret_); }
 
 bool Quarantine::open(const std::string& folder, uint64_t sizeLimit) {
     on_ = true;
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD length = sizeof name;
-    if (!GetComputerNameA(name, &length)) return false;
-    computer_.assign(name, length);
+    computer_ = computerName();
+    if (computer_.empty()) return false;
     usable_ = folder_.create(folder, sizeLimit) && machineSecret(secret_) != SecretOutcome::Failed;
     return usable_;
 }

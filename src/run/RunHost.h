@@ -27,3 +27,15 @@ public:
 private:
     RunState* run_ = nullptr;
 };
+
+// The host knows the run while it lasts, for a Cancel it confirms.
+class HostedRun {
+public:
+    HostedRun(RunHost& host, RunState& run) : host_(host) { host_.attach(&run); }
+    ~HostedRun() { host_.attach(nullptr); }
+    HostedRun(const HostedRun&) = delete;
+    HostedRun& operator=(const HostedRun&) = delete;
+
+private:
+    RunHost& host_;
+};

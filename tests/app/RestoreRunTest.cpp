@@ -1,4 +1,5 @@
 #include "app/RestoreRun.h"
+#include "platform/ComputerName.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@ namespace {
 const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 const char kPendingValue[] = "PendingFileRenameOperations";
 const char kRightsChild[] = "RESTORE_RUN_RIGHTS_CHILD";
-
-std::string computerName() {
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = sizeof name;
-    return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
-}
 
 uint64_t fileTimeOf(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
     SYSTEMTIME system = {};

@@ -5,19 +5,13 @@
 
 #include "files/DriveWalk.h"
 #include "files/FileTestSupport.h"
+#include "platform/ComputerName.h"
 #include "run/MachineSecret.h"
 #include "run/QuarantineFolder.h"
 #include "run/RunState.h"
 #include "support/LogCapture.h"
 
 namespace {
-
-std::string computerName() {
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD length = sizeof name;
-    GetComputerNameA(name, &length);
-    return name;
-}
 
 // Every item the folder lists, decoded with this machine's secret.
 std::vector<QuarantineItem> itemsIn(const std::string& folderPath) {
@@ -43,7 +37,7 @@ uint64_t ticks(const FILETIME& time) {
 class Keeping : public FileTest {};
 
 // A deleted file and a file in use (scheduled) are each kept whole first, with
-// their attributes and times; the quarantine's own folder is never walked into.
+// their attributes and times.
 TEST_F(Keeping, EveryOriginalIsKeptBeforeItGoes) {
     TempFolder tree;
     TempFolder store;

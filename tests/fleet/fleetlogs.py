@@ -167,9 +167,7 @@ def run_tool(*args, cwd=None, check=True):
 def run_report(folder, out):
     return run_tool(folder, "--csv", out / "fleet.csv", "--html", out / "fleet.html").stdout
 
-# What a restore run (/RESTORE=) writes, format by format, with whether the
-# line by itself means an item was refused (the report's last count decides
-# it for the report line).
+# What a restore run (/RESTORE=) writes, format by format.
 RESTORE_FORMATS = [
     'Restore: the quarantine "%s" is read.',
     'Restore: the file "%s" was put back.',

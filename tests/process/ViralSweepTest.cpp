@@ -399,7 +399,7 @@ TEST(CriticalProcesses, EveryStepThatEndsOrFreezesOneIsRefused) {
             } else {
                 EXPECT_TRUE(done);
                 if (step.effect == Effect::EndsProcess) {
-                    EXPECT_TRUE(child.wait(5000));
+                    EXPECT_TRUE(child.wait(kPatience));
                 }
                 if (step.effect == Effect::Suspends) {
                     EXPECT_EQ(1u, suspendCount(child.id()));

@@ -1,10 +1,11 @@
 #include "InstalledService.h"
 
 #include "support/LabFiles.h"
+#include "support/Patience.h"
 
 namespace {
 
-constexpr DWORD kWaitMs = 30000;
+constexpr DWORD kWaitMs = kPatience;
 
 // Service manager and service handles of the test's own calls.
 class ScHandle {
