@@ -1,10 +1,12 @@
 // The WININIT.INI editor over any file and path. The input's first byte is the
 // path's length, the path follows, the rest is the file. An added entry must be
 // the only change (every other byte kept), and the same path again must find it;
-// the same holds for a replacement with the path as its target.
+// the same holds for a replacement with the path as its target. Taking back a
+// replacement onto the path only shortens the text, and again finds none.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/WininitText.h"
 
@@ -53,6 +55,18 @@ void checkEdit(const std::string& original, const std::string& entry, Edit edit)
     if (edit(again) != RenameEdit::AlreadyScheduled || again != text) __builtin_trap();
 }
 
+void checkReplacementCancel(const std::string& original, const std::string& path) {
+    std::string text = original;
+    std::vector<std::string> sources;
+    if (!cancelReplacementIn(text, path, sources)) {
+        if (text != original || !sources.empty()) __builtin_trap();
+        return;
+    }
+    if (text.size() >= original.size()) __builtin_trap();
+    std::string again = text;
+    if (cancelReplacementIn(again, path, sources) || again != text) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               [&](std::string& text) { return scheduleDeletionIn(text, path); });
     checkEdit(original, path + "=" + source + "\r\n",
               [&](std::string& text) { return scheduleReplacementIn(text, path, source); });
+    checkReplacementCancel(original, path);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/FileReplacement.h"
 #include "files/PendingRenames.h"
@@ -20,6 +21,12 @@ constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session 
 constexpr char kPendingValue[] = "PendingFileRenameOperations";
 constexpr size_t kMaxWindowsFolder = 247;
 
+// The copies a taken-back replacement would have moved into place; one that
+// cannot go now is only a stray file, which no longer touches the path.
+void deleteSources(MachineActions& actions, const std::vector<std::string>& sources) {
+    for (const std::string& source : sources) actions.deleteFile(source.c_str());
+}
+
 PendingCancel cancelOnNT(MachineActions& actions, const char* path) {
     UniqueKey key;
     LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0,
@@ -34,13 +41,18 @@ PendingCancel cancelOnNT(MachineActions& actions, const char* path) {
                                       reinterpret_cast<BYTE*>(&data[0]), &size) != ERROR_SUCCESS)
         return PendingCancel::Failed;
     data.resize(size);
-    if (!cancelPendingDeletionIn(data, path)) return PendingCancel::NotPending;
+    std::vector<std::string> sources;
+    const bool deletion = cancelPendingDeletionIn(data, path);
+    if (!cancelPendingReplacementIn(data, path, sources) && !deletion)
+        return PendingCancel::NotPending;
     // The list is only the pairs left: with none, the value goes.
     status = data.size() <= 1 ? actions.deleteValue(key.get(), kPendingValue)
                               : actions.setValue(key.get(), kPendingValue, REG_MULTI_SZ,
                                                  reinterpret_cast<const BYTE*>(data.data()),
                                                  static_cast<DWORD>(data.size()));
-    return status == ERROR_SUCCESS ? PendingCancel::Cancelled : PendingCancel::Failed;
+    if (status != ERROR_SUCCESS) return PendingCancel::Failed;
+    deleteSources(actions, sources);
+    return PendingCancel::Cancelled;
 }
 
 // The short form of the path, or of its folder followed by its own name when
@@ -87,14 +99,18 @@ PendingCancel cancelOn9x(MachineActions& actions, const char* path) {
     if (!readWholeFile(iniPath, text))
         return GetLastError() == ERROR_FILE_NOT_FOUND ? PendingCancel::NotPending
                                                       : PendingCancel::Failed;
+    std::vector<std::string> sources;
     bool removed = cancelDeletionIn(text, path);
+    if (cancelReplacementIn(text, path, sources)) removed = true;
     const std::string shortForm = shortFormOf(path);
     if (!shortForm.empty() && cancelDeletionIn(text, shortForm)) removed = true;
+    if (!shortForm.empty() && cancelReplacementIn(text, shortForm, sources)) removed = true;
     if (!removed) return PendingCancel::NotPending;
-    if (asksNothing(text))
-        return actions.deleteFile(iniPath) ? PendingCancel::Cancelled : PendingCancel::Failed;
-    return actions.replaceContent(folder, iniPath, text) ? PendingCancel::Cancelled
-                                                         : PendingCancel::Failed;
+    const bool written = asksNothing(text) ? actions.deleteFile(iniPath)
+                                           : actions.replaceContent(folder, iniPath, text);
+    if (!written) return PendingCancel::Failed;
+    deleteSources(actions, sources);
+    return PendingCancel::Cancelled;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -18,11 +17,20 @@ bool equalIgnoringCase(const std::string& a, size_t from, const std::string& b) 
     return true;
 }
 
+std::string withoutPrefix(const std::string& name) {
+    return name.compare(0, kNtPrefixLength, kNtPrefix) == 0 ? name.substr(kNtPrefixLength) : name;
+}
+
 bool names(const std::string& source, const std::string& path) {
     if (source.compare(0, kNtPrefixLength, kNtPrefix) == 0 &&
         equalIgnoringCase(source, kNtPrefixLength, path))
         return true;
     return equalIgnoringCase(source, 0, path);
+}
+
+std::string folderOf(const std::string& name) {
+    const size_t slash = name.rfind('\\');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
 }
 
 // The string from `at` to its zero (or the data's end), and where the next begins.
@@ -34,16 +42,16 @@ std::string stringAt(const std::string& data, size_t& at) {
     return text;
 }
 
-}  // namespace
-
-bool cancelPendingDeletionIn(std::string& data, const std::string& path) {
+// Rebuilds the list without the pairs `drop` answers true for.
+template <typename Drop>
+bool removePairs(std::string& data, Drop drop) {
     std::vector<std::pair<std::string, std::string>> kept;
     bool removed = false;
     for (size_t at = 0; at < data.size();) {
         std::string source = stringAt(data, at);
         if (source.empty()) break;
         std::string target = at <= data.size() ? stringAt(data, at) : std::string();
-        if (target.empty() && names(source, path))
+        if (drop(source, target))
             removed = true;
         else
             kept.emplace_back(std::move(source), std::move(target));
@@ -57,4 +65,25 @@ bool cancelPendingDeletionIn(std::string& data, const std::string& path) {
     rebuilt.push_back('\0');
     data = std::move(rebuilt);
     return true;
+}
+
+}  // namespace
+
+bool cancelPendingDeletionIn(std::string& data, const std::string& path) {
+    return removePairs(data, [&](const std::string& source, const std::string& target) {
+        return target.empty() && names(source, path);
+    });
+}
+
+bool cancelPendingReplacementIn(std::string& data, const std::string& path,
+                                std::vector<std::string>& sources) {
+    return removePairs(data, [&](const std::string& source, const std::string& target) {
+        const std::string onto = target.compare(0, 1, "!") == 0 ? target.substr(1) : target;
+        if (onto.empty() || !names(onto, path)) return false;
+        const std::string from = withoutPrefix(source);
+        const std::string folder = folderOf(withoutPrefix(onto));
+        if (!folder.empty() && equalIgnoringCase(folderOf(from), 0, folder))
+            sources.push_back(from);
+        return true;
+    });
 }

@@ -52,9 +52,9 @@ bool isRenameHeader(const std::string& text, const Line& line) {
            equalIgnoringCase(text.data() + start, kSection, kSectionLength);
 }
 
-// True for a "<key>=<value>" line, blanks around the key and the value allowed.
-bool holds(const std::string& text, const Line& line, const std::string& key,
-           const std::string& value) {
+// The key and the value of a "<key>=<value>" line, blanks around each dropped;
+// false for a line without "=".
+bool entryOf(const std::string& text, const Line& line, std::string& key, std::string& value) {
     size_t equals = text.find('=', line.start);
     if (equals == std::string::npos || equals >= line.end) return false;
     size_t keyStart = line.start;
@@ -63,10 +63,22 @@ bool holds(const std::string& text, const Line& line, const std::string& key,
     size_t valueStart = equals + 1;
     size_t valueEnd = line.end;
     trim(text, valueStart, valueEnd);
-    return keyEnd - keyStart == key.size() &&
-           equalIgnoringCase(text.data() + keyStart, key.data(), key.size()) &&
-           valueEnd - valueStart == value.size() &&
-           equalIgnoringCase(text.data() + valueStart, value.data(), value.size());
+    key = text.substr(keyStart, keyEnd - keyStart);
+    value = text.substr(valueStart, valueEnd - valueStart);
+    return true;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && equalIgnoringCase(a.data(), b.data(), a.size());
+}
+
+// True for a "<key>=<value>" line, blanks around the key and the value allowed.
+bool holds(const std::string& text, const Line& line, const std::string& key,
+           const std::string& value) {
+    std::string lineKey;
+    std::string lineValue;
+    return entryOf(text, line, lineKey, lineValue) && sameIgnoringCase(lineKey, key) &&
+           sameIgnoringCase(lineValue, value);
 }
 
 bool writable(const std::string& path) {
@@ -98,6 +110,31 @@ RenameEdit addRenameEntry(std::string& text, const std::string& key, const std::
     return RenameEdit::Added;
 }
 
+// Removes each line of a "[rename]" section that `drop` answers true for,
+// line end included.
+template <typename Drop>
+bool removeRenameLines(std::string& text, Drop drop) {
+    bool removed = false;
+    bool inRename = false;
+    for (size_t start = 0; start < text.size();) {
+        Line line = lineAt(text, start);
+        if (isSectionHeader(text, line)) {
+            inRename = isRenameHeader(text, line);
+        } else if (inRename && drop(line)) {
+            text.erase(line.start, line.next - line.start);
+            removed = true;
+            continue;
+        }
+        start = line.next;
+    }
+    return removed;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 }  // namespace
 
 RenameEdit scheduleDeletionIn(std::string& text, const std::string& path) {
@@ -116,18 +153,20 @@ RenameEdit scheduleReplacementIn(std::string& text, const std::string& target,
 }
 
 bool cancelDeletionIn(std::string& text, const std::string& path) {
-    bool removed = false;
-    bool inRename = false;
-    for (size_t start = 0; start < text.size();) {
-        Line line = lineAt(text, start);
-        if (isSectionHeader(text, line)) {
-            inRename = isRenameHeader(text, line);
-        } else if (inRename && holds(text, line, "NUL", path)) {
-            text.erase(line.start, line.next - line.start);
-            removed = true;
-            continue;
-        }
-        start = line.next;
-    }
-    return removed;
+    return removeRenameLines(text,
+                             [&](const Line& line) { return holds(text, line, "NUL", path); });
+}
+
+bool cancelReplacementIn(std::string& text, const std::string& target,
+                         std::vector<std::string>& sources) {
+    return removeRenameLines(text, [&](const Line& line) {
+        std::string key;
+        std::string value;
+        if (!entryOf(text, line, key, value) || sameIgnoringCase(key, "NUL") ||
+            !sameIgnoringCase(key, target))
+            return false;
+        const std::string folder = folderOf(key);
+        if (!folder.empty() && sameIgnoringCase(folderOf(value), folder)) sources.push_back(value);
+        return true;
+    });
 }

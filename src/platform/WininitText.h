@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 enum class RenameEdit {
     Added,             // the entry is in the text now
@@ -29,3 +30,10 @@ RenameEdit scheduleReplacementIn(std::string& text, const std::string& target,
 // keeps every other byte as it was. False when no such line was there (the
 // text is unchanged).
 bool cancelDeletionIn(std::string& text, const std::string& path);
+
+// The same for a pending replacement: removes every "<target>=<source>" line
+// whose target is `target` (NUL aside) from each "[rename]" section. The source
+// of each removed line that lies in the target's own folder, where a
+// replacement is made ready, is added to `sources`.
+bool cancelReplacementIn(std::string& text, const std::string& target,
+                         std::vector<std::string>& sources);

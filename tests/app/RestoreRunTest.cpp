@@ -406,6 +406,44 @@ TEST_F(RestoreRun, CancelsTheDeletionAtTheNextRestart) {
     }
 }
 
+// A removal keeps an infected system file in place and schedules its
+// replacement by a copy beside it: restoring the original takes that back and
+// deletes the copy, or the next start would overwrite what was put back.
+TEST_F(RestoreRun, CancelsTheReplacementAtTheNextRestart) {
+    CreateDirectoryA(folder.file("sub").c_str(), nullptr);
+    CreateDirectoryA(folder.file("sub\\deep").c_str(), nullptr);
+    ASSERT_TRUE(writeFile(target, originalBytes()));
+    const std::string copy = folder.file("sub\\deep\\rmx1.tmp");
+    ASSERT_TRUE(writeFile(copy, "the protected copy"));
+    const std::string shortTarget = shortPath(target);
+    if (platformInfo.isNT) {
+        ASSERT_TRUE(MoveFileExA(copy.c_str(), target.c_str(),
+                                MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+    } else {
+        const std::string wininit = windowsFile("WININIT.INI");
+        std::string text = fileExists(wininit) ? readFile(wininit) : "[rename]\r\n";
+        ASSERT_TRUE(writeFile(wininit, text + shortTarget + "=" + shortPath(copy) + "\r\n"));
+    }
+    const auto replacementPending = [&] {
+        return platformInfo.isNT
+                   ? lowerCase(pendingRenames()).find(lowerCase("\\??\\" + target) + '\0') !=
+                         std::string::npos
+                   : lowerCase(readFile(windowsFile("WININIT.INI")))
+                             .find(lowerCase(shortTarget + "=")) != std::string::npos;
+    };
+    ASSERT_TRUE(replacementPending());
+    store(fileItem(target, originalBytes()));
+
+    RunEnding ending = restore();
+    EXPECT_EQ(kResultDone, resultCode(ending, ending.counters)) << logText();
+    EXPECT_TRUE(logHolds("Restore: the file \"" + target +
+                         "\" was put back and its deletion at the next restart cancelled."))
+        << logText();
+    EXPECT_FALSE(replacementPending());
+    EXPECT_FALSE(fileExists(copy));
+    EXPECT_EQ(originalBytes(), readFile(target));
+}
+
 // A deletion that cannot be taken back keeps the file from being put back: on
 // NT the list of renames is not a list, on the 95 family WININIT.INI is a folder.
 TEST_F(RestoreRun, RefusesAFileWhoseDeletionCannotBeCancelled) {

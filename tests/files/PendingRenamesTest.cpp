@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "files/PendingRenames.h"
 
@@ -45,6 +46,47 @@ TEST(PendingRenames, TakesBackOnlyTheDeletionsOfThePath) {
         std::string data = c.data;
         EXPECT_EQ(c.removed, cancelPendingDeletionIn(data, kPath));
         EXPECT_EQ(c.edited, data);
+    }
+}
+
+TEST(PendingRenames, TakesBackOnlyTheReplacementsOntoThePath) {
+    const struct {
+        const char* note;
+        std::string data;
+        bool removed;
+        std::string edited;
+        std::vector<std::string> sources;
+    } cases[] = {
+        {"replacing, as a removal schedules it",
+         list({"\\??\\C:\\LAB\\rmx1.tmp", "!\\??\\C:\\LAB\\HELD.BIN"}),
+         true,
+         list({}),
+         {"C:\\LAB\\rmx1.tmp"}},
+        {"among others, in another case, without the prefix, a source elsewhere kept",
+         list({"\\??\\C:\\A.TMP", "", "C:\\LAB\\R2.TMP", "\\??\\c:\\lab\\held.bin",
+               "\\??\\C:\\B.NEW", "!\\??\\C:\\B.OLD", "\\??\\C:\\ELSE\\R3.TMP",
+               "C:\\LAB\\HELD.BIN"}),
+         true,
+         list({"\\??\\C:\\A.TMP", "", "\\??\\C:\\B.NEW", "!\\??\\C:\\B.OLD"}),
+         {"C:\\LAB\\R2.TMP"}},
+        {"a deletion of the path is no replacement",
+         list({"\\??\\C:\\LAB\\HELD.BIN", ""}),
+         false,
+         list({"\\??\\C:\\LAB\\HELD.BIN", ""}),
+         {}},
+        {"a rename of the path away from it",
+         list({"\\??\\C:\\LAB\\HELD.BIN", "!\\??\\C:\\LAB\\MOVED.BIN"}),
+         false,
+         list({"\\??\\C:\\LAB\\HELD.BIN", "!\\??\\C:\\LAB\\MOVED.BIN"}),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::string data = c.data;
+        std::vector<std::string> sources;
+        EXPECT_EQ(c.removed, cancelPendingReplacementIn(data, kPath, sources));
+        EXPECT_EQ(c.edited, data);
+        EXPECT_EQ(c.sources, sources);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/WininitText.h"
 
@@ -144,6 +145,48 @@ TEST(WininitText, CancelsADeletionAndKeepsEveryOtherByte) {
         std::string text = c.text;
         EXPECT_EQ(c.removed, cancelDeletionIn(text, kPath)) << c.note;
         EXPECT_EQ(c.edited, text) << c.note;
+    }
+}
+
+// A cancelled replacement onto the path: whether a line went, the text after,
+// and the copies beside the path that it would have moved into place.
+TEST(WininitText, CancelsAReplacementOntoThePathAndKeepsEveryOtherByte) {
+    const struct {
+        const char* note;
+        std::string text;
+        bool removed;
+        std::string edited;
+        std::vector<std::string> sources;
+    } cases[] = {
+        {"the only entry",
+         "[rename]\r\nC:\\LAB\\HELD.BIN=C:\\LAB\\RMX1.TMP\r\n",
+         true,
+         "[rename]\r\n",
+         {"C:\\LAB\\RMX1.TMP"}},
+        {"among others, in another case with blanks, twice, a source elsewhere kept",
+         "[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\n c:\\lab\\held.bin = c:\\lab\\rmx2.tmp \r\n"
+         "C:\\A.NEW=C:\\A.OLD\r\n[RENAME]\nC:\\LAB\\HELD.BIN=C:\\ELSE\\RMX3.TMP",
+         true,
+         "[rename]\r\nNUL=C:\\LAB\\HELD.BIN\r\nC:\\A.NEW=C:\\A.OLD\r\n[RENAME]\n",
+         {"c:\\lab\\rmx2.tmp"}},
+        {"the path as the source is no replacement onto it",
+         "[rename]\r\nC:\\LAB\\MOVED.BIN=C:\\LAB\\HELD.BIN\r\n",
+         false,
+         "[rename]\r\nC:\\LAB\\MOVED.BIN=C:\\LAB\\HELD.BIN\r\n",
+         {}},
+        {"[renamed] is another section",
+         "[renamed]\r\nC:\\LAB\\HELD.BIN=C:\\LAB\\R.TMP\r\n",
+         false,
+         "[renamed]\r\nC:\\LAB\\HELD.BIN=C:\\LAB\\R.TMP\r\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::string text = c.text;
+        std::vector<std::string> sources;
+        EXPECT_EQ(c.removed, cancelReplacementIn(text, kPath, sources));
+        EXPECT_EQ(c.edited, text);
+        EXPECT_EQ(c.sources, sources);
     }
 }
 
