@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -10,7 +9,7 @@
 #include "files/PendingRenames.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
-#include "platform/WholeFile.h"
+#include "platform/WininitFile.h"
 #include "platform/WininitText.h"
 #include "run/MachineActions.h"
 
@@ -18,7 +17,6 @@ namespace {
 
 constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr char kPendingValue[] = "PendingFileRenameOperations";
-constexpr size_t kMaxWindowsFolder = 247;
 
 PendingCancel cancelOnNT(MachineActions& actions, const char* path) {
     UniqueKey key;
@@ -77,24 +75,24 @@ bool asksNothing(const std::string& text) {
 // replaced so that it is complete at every moment, as its scheduling does; a
 // file left asking for nothing goes.
 PendingCancel cancelOn9x(MachineActions& actions, const char* path) {
-    char folder[MAX_PATH + 1] = {};
-    UINT length = GetWindowsDirectoryA(folder, sizeof folder);
-    if (length == 0 || length > kMaxWindowsFolder) return PendingCancel::Failed;
-    char iniPath[MAX_PATH + 1];
-    snprintf(iniPath, sizeof iniPath, "%s\\WININIT.INI", folder);
-    actions.writeProfileString(nullptr, nullptr, nullptr, iniPath);  // flushes a cached copy
+    WininitFile ini;
     std::string text;
-    if (!readWholeFile(iniPath, text))
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? PendingCancel::NotPending
-                                                      : PendingCancel::Failed;
+    switch (readWininit(ini, text)) {
+        case WininitRead::Missing:
+            return PendingCancel::NotPending;
+        case WininitRead::Failed:
+            return PendingCancel::Failed;
+        case WininitRead::Read:
+            break;
+    }
     bool removed = cancelDeletionIn(text, path);
     const std::string shortForm = shortFormOf(path);
     if (!shortForm.empty() && cancelDeletionIn(text, shortForm)) removed = true;
     if (!removed) return PendingCancel::NotPending;
     if (asksNothing(text))
-        return actions.deleteFile(iniPath) ? PendingCancel::Cancelled : PendingCancel::Failed;
-    return actions.replaceContent(folder, iniPath, text) ? PendingCancel::Cancelled
-                                                         : PendingCancel::Failed;
+        return actions.deleteFile(ini.path) ? PendingCancel::Cancelled : PendingCancel::Failed;
+    return actions.replaceContent(ini.folder, ini.path, text) ? PendingCancel::Cancelled
+                                                              : PendingCancel::Failed;
 }
 
 }  // namespace
