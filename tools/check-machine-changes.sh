@@ -18,10 +18,12 @@ calls+='|NetLocalGroupAddMembers|ExitWindowsEx|InitiateSystemShutdown[AW]?'
 
 # Files that write only what is the tool's own, never the machine's: the log,
 # the scanning engine's private folder, the quarantine's store and its secret,
-# and the lazily bound slots, which name the calls without making them.
+# the lazily bound slots, which name the calls without making them, and
+# WININIT.INI's reader, whose all-null profile write only flushes a cached copy.
 own='src/run/RunLog.cpp src/engine/DefinitionsArchive.cpp src/engine/DefinitionsFolder.cpp'
 own+=' src/run/QuarantineFolder.cpp src/run/MachineSecret.cpp src/run/SecretKeySecurity.cpp'
 own+=' src/platform/LazyCalls.cpp src/platform/LazyCalls.h src/platform/LazyCallTable.cpp'
+own+=' src/platform/WininitFile.cpp'
 
 status=0
 while IFS= read -r hit; do

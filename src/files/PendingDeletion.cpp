@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +10,7 @@
 #include "files/PendingRenames.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
-#include "platform/WholeFile.h"
+#include "platform/WininitFile.h"
 #include "platform/WininitText.h"
 #include "run/MachineActions.h"
 
@@ -19,7 +18,6 @@ namespace {
 
 constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr char kPendingValue[] = "PendingFileRenameOperations";
-constexpr size_t kMaxWindowsFolder = 247;
 
 // The copies a taken-back replacement would have moved into place; one that
 // cannot go now is only a stray file, which no longer touches the path.
@@ -89,16 +87,16 @@ bool asksNothing(const std::string& text) {
 // replaced so that it is complete at every moment, as its scheduling does; a
 // file left asking for nothing goes.
 PendingCancel cancelOn9x(MachineActions& actions, const char* path) {
-    char folder[MAX_PATH + 1] = {};
-    UINT length = GetWindowsDirectoryA(folder, sizeof folder);
-    if (length == 0 || length > kMaxWindowsFolder) return PendingCancel::Failed;
-    char iniPath[MAX_PATH + 1];
-    snprintf(iniPath, sizeof iniPath, "%s\\WININIT.INI", folder);
-    actions.writeProfileString(nullptr, nullptr, nullptr, iniPath);  // flushes a cached copy
+    WininitFile ini;
     std::string text;
-    if (!readWholeFile(iniPath, text))
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? PendingCancel::NotPending
-                                                      : PendingCancel::Failed;
+    switch (readWininit(ini, text)) {
+        case WininitRead::Missing:
+            return PendingCancel::NotPending;
+        case WininitRead::Failed:
+            return PendingCancel::Failed;
+        case WininitRead::Read:
+            break;
+    }
     std::vector<std::string> sources;
     bool removed = cancelDeletionIn(text, path);
     if (cancelReplacementIn(text, path, sources)) removed = true;
@@ -106,8 +104,8 @@ PendingCancel cancelOn9x(MachineActions& actions, const char* path) {
     if (!shortForm.empty() && cancelDeletionIn(text, shortForm)) removed = true;
     if (!shortForm.empty() && cancelReplacementIn(text, shortForm, sources)) removed = true;
     if (!removed) return PendingCancel::NotPending;
-    const bool written = asksNothing(text) ? actions.deleteFile(iniPath)
-                                           : actions.replaceContent(folder, iniPath, text);
+    const bool written = asksNothing(text) ? actions.deleteFile(ini.path)
+                                           : actions.replaceContent(ini.folder, ini.path, text);
     if (!written) return PendingCancel::Failed;
     deleteSources(actions, sources);
     return PendingCancel::Cancelled;

@@ -56,12 +56,3 @@ bool MachineActions::cutFile(HANDLE file) {
     bool cut = SetEndOfFile(file) != 0;
     return done(cut, cut);
 }
-
-bool MachineActions::writeProfileString(const char* section, const char* key, const char* value,
-                                        const char* file) {
-    if (section && lstrcmpiA(section, "rename") == 0 && value && isCriticalSystemFile(value))
-        return refuse();
-    if (!begin()) return false;
-    bool written = WritePrivateProfileStringA(section, key, value, file) != 0;
-    return done(written, written);
-}

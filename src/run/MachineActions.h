@@ -99,11 +99,6 @@ public:
     bool writeFile(HANDLE file, const void* bytes, DWORD length, DWORD* written = nullptr);
     // Cuts the file at its file pointer.
     bool cutFile(HANDLE file);
-    // WritePrivateProfileStringA, WININIT.INI's writer on the 95 family: a
-    // [rename] line whose value, the file deleted or moved at the restart, is
-    // a Windows system file is refused.
-    bool writeProfileString(const char* section, const char* key, const char* value,
-                            const char* file);
 
     // Shares and the Guest account, through the network library each family
     // has (svrapi.dll on the 95 family, netapi32.dll on NT); answers as those

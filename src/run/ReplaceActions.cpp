@@ -1,21 +1,19 @@
 // Putting a whole file in another's place, now or at the next start of Windows.
 #include <windows.h>
 
-#include <cstdio>
-
 #include "platform/CriticalSystemFiles.h"
 #include "platform/EntryLookup.h"
 #include "platform/LazyCalls.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UniqueHandle.h"
 #include "platform/WholeFile.h"
+#include "platform/WininitFile.h"
 #include "platform/WininitText.h"
 #include "run/MachineActions.h"
 
 namespace {
 
 constexpr char kNamePrefix[] = "rmx";
-constexpr size_t kMaxWindowsFolder = 247;
 
 // Windows 95 lacks a working MoveFileExA, so it is found at run time, never imported.
 bool moveFileEx(const char* from, const char* to, DWORD flags) {
@@ -117,14 +115,9 @@ RenameEdit deletionEdit(std::string& text, const std::string&, const std::string
 // from scratch, and replaced so that it is complete at every moment. (A
 // profile-string write would replace the NUL entry already pending.)
 bool scheduleOn9x(RenameEditor edit, const std::string& key, const std::string& value) {
-    char folder[MAX_PATH + 1] = {};
-    UINT length = GetWindowsDirectoryA(folder, sizeof folder);
-    if (length == 0 || length > kMaxWindowsFolder) return false;
-    char iniPath[MAX_PATH + 1];
-    snprintf(iniPath, sizeof iniPath, "%s\\WININIT.INI", folder);
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath);  // flushes a cached copy
+    WininitFile ini;
     std::string text;
-    if (!readWholeFile(iniPath, text) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    if (readWininit(ini, text) == WininitRead::Failed) return false;
     switch (edit(text, key, value)) {
         case RenameEdit::AlreadyScheduled:
             return true;
@@ -133,7 +126,7 @@ bool scheduleOn9x(RenameEditor edit, const std::string& key, const std::string& 
         case RenameEdit::Added:
             break;
     }
-    return replaceContentNow(folder, iniPath, text);
+    return replaceContentNow(ini.folder, ini.path, text);
 }
 
 }  // namespace

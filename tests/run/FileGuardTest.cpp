@@ -28,12 +28,6 @@ const Removal kRemovals[] = {
     {"move away at the restart",
      [](MachineActions& a, const char* p, const char* o) { return a.replaceAtRestart(o, p); },
      false},
-    // `other` stands for WININIT.INI.
-    {"a deletion line for the restart",
-     [](MachineActions& a, const char* p, const char* o) {
-         return a.writeProfileString("rename", "NUL", p, o);
-     },
-     false},
 };
 
 class FileGuard : public FileTest {};
