@@ -72,8 +72,6 @@ void remediate(RunState& run, const RemovalRequest& request, RunHost& host) {
                                      request.scanMappedDrives, &host});
         removeDroppedFiles(run);
     }
-    if (run.quarantine.on())
-        run.log.message("The quarantine holds %u item(s) from this run.", run.quarantine.kept());
 }
 
 // The outcome and count lines; answers the final box's icon.
@@ -81,7 +79,6 @@ UINT reportFindings(RunState& run, const RemovalRequest& request, bool restoreWa
     const ThreatProfile& threat = profile();
     run.setStatus("Procedure completed.");
     if (traceSum(run.counters) != 0) run.counters.threatFound = 1;
-    if (request.detectOnly) return reportDetection(run, threat.threatName);
     OutcomeFacts facts = {};
     facts.threatName = threat.threatName;
     facts.counters = run.counters;
@@ -92,11 +89,15 @@ UINT reportFindings(RunState& run, const RemovalRequest& request, bool restoreWa
     facts.handleServices = threat.handleServices != 0;
     facts.fixGuestAccount = threat.fixGuestAccount != 0;
     facts.sharesSecuring = request.fixShares || request.deleteAdminShares;
-    if (run.counters.threatFound)
+    if (!request.detectOnly && run.counters.threatFound)
         hardenNetwork(run,
                       {request.fixShares, request.deleteAdminShares, request.rwPassword.c_str(),
                        request.roPassword.c_str()},
                       facts);
+    // Counted after the network step, whose records are items too.
+    if (run.quarantine.on())
+        run.log.message("The quarantine holds %u item(s) from this run.", run.quarantine.kept());
+    if (request.detectOnly) return reportDetection(run, threat.threatName);
     return reportOutcome(run, facts);
 }
 
@@ -180,7 +181,6 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
         run.log.message(
             "Detection only: the tool examines this computer and changes nothing on it.");
     }
-    openQuarantine(run, request);
 
     run.setStatus("identifying platforms");
     identifyPlatform();
@@ -211,6 +211,9 @@ RunEnding runRemoval(RemovalRequest& request, RunHost& host) {
                 ending.passwordsDeclined = true;
                 return ending;
             }
+            // Opened only once nothing can stop the run: opening makes the
+            // folder and the machine's secret.
+            openQuarantine(run, request);
             remediate(run, request, host);
             finalIcon = reportFindings(run, request, restoreWarningAccepted);
         } else {

@@ -91,8 +91,9 @@ int secureShares9x(MachineActions& actions, Quarantine& quarantine, uint32_t* sh
     if (deleteAdminShares) {
         for (char letter = 'C'; letter <= 'Z'; ++letter) {
             char shareName[] = {letter, '$', '\0'};
-            quarantine.keepRecord(ItemKind::Share, shareName, "deleted by the run if it existed");
-            actions.deleteShare9x(shareName);
+            // A record, never restored: kept only for a share that was there.
+            if (actions.deleteShare9x(shareName) == 0)
+                quarantine.keepRecord(ItemKind::Share, shareName, "deleted by the run");
             actions.deleteKey(lanMan.get(), shareName);
         }
     }

@@ -129,8 +129,9 @@ void treatAdministrativeShares(MachineActions& actions, Quarantine& quarantine,
         wchar_t shareName[] = {letter, L'$', L'\0'};
         char narrowName[] = {static_cast<char>(letter), '$', '\0'};
         if (deleteAdminShares) {
-            quarantine.keepRecord(ItemKind::Share, narrowName, "deleted by the run if it existed");
-            actions.deleteShareNT(shareName);
+            // A record, never restored: kept only for a share that was there.
+            if (actions.deleteShareNT(shareName) == NERR_Success)
+                quarantine.keepRecord(ItemKind::Share, narrowName, "deleted by the run");
             continue;
         }
         if (!adminOnly) continue;

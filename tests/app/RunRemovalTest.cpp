@@ -156,9 +156,13 @@ TEST_F(RunRemoval, ARightsStopReportsAndChangesNothing) {
         ASSERT_TRUE(writeInfectedSmall(infected));
         threat->verifyAdminRights = 1;
         RemovalRequest given = request();
+        std::string quarantine = folder.file("q");
+        given.quarantineFolder = quarantine;
         std::string heldAtReport = "(no report)";
         RunEnding ending = runWithPasswords(given, heldAtReport);
         EXPECT_EQ("", heldAtReport) << "the share passwords outlived the network step";
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(quarantine.c_str()))
+            << "the quarantine was made for a run that stopped";
         EXPECT_TRUE(ending.reported);
         EXPECT_TRUE(ending.rightsMissing);
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(infected.c_str()));

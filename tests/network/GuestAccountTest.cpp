@@ -2,11 +2,13 @@
 // "netapi32.dll" (Wine's answers 2221 for Guest).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "network/NetworkLab.h"
 #include "platform/PlatformInfo.h"
+#include "support/LabFiles.h"
 
 namespace {
 
@@ -89,6 +91,38 @@ TEST(NetworkHardening, ACleanMachineIsLeftAsItIs) {
     EXPECT_EQ(std::vector<std::string>{}, lab.calls());
     EXPECT_EQ("1", lab.guestValue("member"));
     EXPECT_TRUE(lab.shareExists("C$"));
+}
+
+// The network step's records are items of the run's quarantine, counted in its
+// closing line; a drive share is recorded only where one was deleted.
+TEST(NetworkHardening, ItsRecordsAreCountedInTheQuarantine) {
+    NetworkLab lab;
+    lab.setGuest(true, kEnabled);
+    std::set<std::string> records;  // kind and origin of the manifest's share and account lines
+    if (runningOnNT()) {
+        lab.addServerShare("C$", "D:(A;;0x1F01FF;;;WD)");
+        lab.addServerShare("D$", "D:(A;;0x1F01FF;;;WD)");
+        records = {"4\tC$", "4\tD$", "5\tGuest"};
+    } else {
+        lab.addShare9x("C$", "", "");
+        records = {"4\tC$"};
+    }
+    std::vector<std::string> log =
+        lab.runSilently("/NOFIXSHARE /DELADMIN /QUARANTINE=" + lab.file("q"));
+    ASSERT_FALSE(log.empty()) << "the run wrote no log";
+    std::vector<std::string> manifest = readLines(lab.file("q\\manifest.txt"));
+    std::set<std::string> recorded;
+    for (const std::string& line : manifest) {
+        size_t kind = line.find('\t') + 1;
+        if (line[kind] == '4' || line[kind] == '5')
+            recorded.insert(line.substr(kind, line.find('\t', kind + 2) - kind));
+    }
+    EXPECT_EQ(records, recorded);
+    // The planted dropped file is the one other item.
+    EXPECT_EQ(records.size() + 1, manifest.size());
+    std::string count =
+        "The quarantine holds " + std::to_string(manifest.size()) + " item(s) from this run.";
+    EXPECT_EQ(std::vector<std::string>{count}, linesStartingWith(log, "The quarantine holds"));
 }
 
 }  // namespace
