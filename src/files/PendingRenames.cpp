@@ -3,18 +3,16 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/AsciiCase.h"
+
 namespace {
 
 constexpr char kNtPrefix[] = "\\??\\";
 constexpr size_t kNtPrefixLength = sizeof kNtPrefix - 1;
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equalIgnoringCase(const std::string& a, size_t from, const std::string& b) {
-    if (a.size() - from != b.size()) return false;
-    for (size_t i = 0; i < b.size(); ++i)
-        if (lowerAscii(a[from + i]) != lowerAscii(b[i])) return false;
-    return true;
+    return a.size() - from == b.size() &&
+           equalIgnoringAsciiCase(a.data() + from, b.data(), b.size());
 }
 
 std::string withoutPrefix(const std::string& name) {

@@ -1,5 +1,7 @@
 #include "platform/WininitText.h"
 
+#include "platform/AsciiCase.h"
+
 namespace {
 
 constexpr char kSection[] = "[rename]";
@@ -23,14 +25,6 @@ Line lineAt(const std::string& text, size_t start) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringCase(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
 // [start, end) without blanks at either side.
 void trim(const std::string& text, size_t& start, size_t& end) {
     while (start < end && isBlank(text[start])) ++start;
@@ -49,7 +43,7 @@ bool isRenameHeader(const std::string& text, const Line& line) {
     size_t end = line.end;
     trim(text, start, end);
     return end - start >= kSectionLength &&
-           equalIgnoringCase(text.data() + start, kSection, kSectionLength);
+           equalIgnoringAsciiCase(text.data() + start, kSection, kSectionLength);
 }
 
 // The key and the value of a "<key>=<value>" line, blanks around each dropped;
@@ -69,7 +63,7 @@ bool entryOf(const std::string& text, const Line& line, std::string& key, std::s
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && equalIgnoringCase(a.data(), b.data(), a.size());
+    return equalIgnoringAsciiCase(a, b);
 }
 
 // True for a "<key>=<value>" line, blanks around the key and the value allowed.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/AsciiCase.h"
 #include "platform/Sha256.h"
 #include "run/QuarantineBytes.h"
 
@@ -31,15 +32,6 @@ void transform(uint8_t* bytes, size_t length, const uint8_t (&checksum)[kSha256S
 
 bool withinBounds(const std::string& text, size_t least, size_t most) {
     return text.size() >= least && text.size() <= most && text.find('\0') == std::string::npos;
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameComputer(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
 }
 
 void tag(const uint8_t* bytes, size_t length, const uint8_t (&key)[kItemKeySize],
@@ -136,7 +128,7 @@ ItemCheck decodeItem(const uint8_t* bytes, size_t length, const uint8_t (&key)[k
     digest.add(item.content.data(), item.content.size());
     digest.finish(actual);
     if (!sameDigest(actual, checksum)) return ItemCheck::Damaged;
-    if (!sameComputer(item.computer, thisComputer)) return ItemCheck::OtherComputer;
+    if (!equalIgnoringAsciiCase(item.computer, thisComputer)) return ItemCheck::OtherComputer;
     uint8_t expectedTag[kSha256Size];
     tag(bytes, length - kItemTagSize, key, expectedTag);
     if (!sameDigest(expectedTag, bytes + length - kItemTagSize)) return ItemCheck::NotAuthentic;
