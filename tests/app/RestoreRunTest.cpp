@@ -42,11 +42,7 @@ uint64_t fileTimeOf(WORD year, WORD month, WORD day, WORD hour, WORD minute, WOR
     system.wSecond = second;
     FILETIME time = {};
     SystemTimeToFileTime(&system, &time);
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-uint64_t asNumber(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return fileTimeTicks(time);
 }
 
 struct FileState {
@@ -74,9 +70,9 @@ FileState stateOf(const std::string& path) {
     state.present = true;
     state.bytes = readFile(path);
     state.attributes = data.dwFileAttributes;
-    state.creation = asNumber(data.ftCreationTime);
-    state.access = asNumber(data.ftLastAccessTime);
-    state.write = asNumber(data.ftLastWriteTime);
+    state.creation = fileTimeTicks(data.ftCreationTime);
+    state.access = fileTimeTicks(data.ftLastAccessTime);
+    state.write = fileTimeTicks(data.ftLastWriteTime);
     return state;
 }
 

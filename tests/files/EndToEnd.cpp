@@ -117,9 +117,7 @@ TEST(LabEndToEnd, Check) {
 std::string fileState(const std::string& path, bool withCreation = true) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return path + " absent";
-    auto time = [](const FILETIME& t) {
-        return std::to_string((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    };
+    auto time = [](const FILETIME& t) { return std::to_string(fileTimeTicks(t)); };
     std::string bytes = readFile(path);
     return path + " " + std::to_string(data.dwFileAttributes) + " " +
            std::to_string(data.nFileSizeLow) + " " +

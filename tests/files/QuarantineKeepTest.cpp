@@ -30,10 +30,6 @@ std::vector<QuarantineItem> itemsIn(const std::string& folderPath) {
     return items;
 }
 
-uint64_t ticks(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 class Keeping : public FileTest {};
 
 // A deleted file and a file in use (scheduled) are each kept whole first, with
@@ -68,8 +64,8 @@ TEST_F(Keeping, EveryOriginalIsKeptBeforeItGoes) {
         EXPECT_EQ(infectedSmallBytes(), std::string(item.content.begin(), item.content.end()));
         if (item.origin == deleted) {
             EXPECT_EQ(before.dwFileAttributes, item.attributes);
-            EXPECT_EQ(ticks(before.ftLastWriteTime), item.writeTime);
-            EXPECT_EQ(ticks(before.ftCreationTime), item.creationTime);
+            EXPECT_EQ(fileTimeTicks(before.ftLastWriteTime), item.writeTime);
+            EXPECT_EQ(fileTimeTicks(before.ftCreationTime), item.creationTime);
         } else {
             EXPECT_EQ(held, item.origin);
         }

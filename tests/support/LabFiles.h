@@ -1,4 +1,7 @@
 #pragma once
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,11 @@ private:
     std::string saved_;
     bool made_;
 };
+
+// A file time as the one number of 100-nanosecond ticks that quarantine items hold.
+inline uint64_t fileTimeTicks(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
 
 void removeTree(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
